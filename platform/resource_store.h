@@ -1,0 +1,35 @@
+// The program's resources, found by name without regard to case.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/handles.h"
+
+// Bitmaps are Windows BMP files, icons Windows ICO files, stored as bytes.
+void RegisterBitmapResource(const char* name, const std::uint8_t* data, std::size_t size);
+void RegisterIconResource(const char* name, const std::uint8_t* data, std::size_t size);
+
+// A new bitmap handle (counted live until DeleteObject), 0 when not found.
+HBITMAP LoadBitmap(HINSTANCE instance, const char* name);
+HICON LoadIcon(HINSTANCE instance, const char* name);
+
+// Dialog templates. Positions and sizes are in dialog units.
+struct DialogItem {
+  const char* windowClass;  // "BUTTON", "STATIC" or "EDIT"
+  int id;                   // -1 for static texts
+  int x, y, width, height;
+  std::uint32_t style;
+  const char* text;         // Windows-1252
+};
+
+struct DialogTemplate {
+  std::uint32_t style;
+  int x, y, width, height;
+  const char* caption;
+  const DialogItem* items;
+  int itemCount;
+};
+
+void RegisterDialogTemplate(const char* name, const DialogTemplate* dialogTemplate);
+const DialogTemplate* FindDialogTemplate(const char* name);
