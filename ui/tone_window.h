@@ -27,6 +27,9 @@ constexpr int ProgressCells = 20;
 constexpr COLORREF SelectedColour = 0x00FF0000;
 constexpr COLORREF DimmedColour = 0x00808080;
 
+// The program instance, for loading the icon; set by the application.
+extern HINSTANCE ProgramInstance;
+
 // The generator record (settings, header and trailer, output file, counts,
 // phases, steps, file name, block buffers) is the ToneState base.
 class ToneWindow : public Window, public ToneState {
@@ -82,7 +85,8 @@ class ToneWindow : public Window, public ToneState {
   void ToggleWaveShape(const Message& msg);  // IdWaveShape
 
   void MakeFile();
-  void ShowProgress();
+  // Virtual so that a test can watch each progress update as it is drawn.
+  virtual void ShowProgress();
 
  protected:
   void GetClassSettings(ClassSettings& settings) override;

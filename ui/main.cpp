@@ -1,0 +1,14 @@
+#include "resources/program_resources.h"
+#include "ui/tone_app.h"
+
+int main(int argc, char** argv) {
+  // The program takes no command line: only the program name reaches the
+  // framework.
+  static char fallbackName[] = "orvanta";
+  static int argCount = 1;
+  static char* args[] = {argc > 0 ? argv[0] : fallbackName, nullptr};
+  RegisterProgramResources();
+  static ToneApp app(argCount, args);
+  app.Run();
+  return 0;
+}

@@ -1,0 +1,83 @@
+// The Make File command and its progress display.
+#include <cstdio>
+
+#include "engine/tone_plan.h"
+#include "engine/tone_writer.h"
+#include "platform/drawing.h"
+#include "platform/window_services.h"
+#include "ui/tone_window.h"
+
+namespace {
+
+constexpr COLORREF PanelGrey = 0x00C0C0C0;
+constexpr COLORREF ProgressEmptyGrey = 0x00808080;
+constexpr COLORREF ProgressFillRed = 0x000000FF;
+
+void NotifyProgress(ToneState&, void* context) {
+  static_cast<ToneWindow*>(context)->ShowProgress();
+}
+
+}  // namespace
+
+void ToneWindow::MakeFileResponse(const Message&) { MakeFile(); }
+
+void ToneWindow::MakeFile() {
+  FileNameEdit->GetText(FileName, 78);
+  const std::uint32_t size = PlanToneFile(*this);
+
+  char text[80];
+  std::snprintf(text, sizeof(text), "The SIZE of the .wav file will be %lu bytes.",
+                static_cast<unsigned long>(size));
+  if (MessageBox(HWindow(), text, "ATTENTION", MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK) return;
+
+  const HCURSOR keptCursor = SetCursor(LoadCursor(0, IDC_WAIT));
+  if (!OpenToneFile(*this)) {
+    SetCursor(keptCursor);
+    MessageBox(HWindow(), "      Unable to open .wav file.      ", nullptr, MB_OK | MB_ICONHAND);
+    return;
+  }
+
+  ProgressFresh = true;
+  ShowWindow(MakeFileButton->HWindow(), SW_HIDE);
+  ShowWindow(ExitButton->HWindow(), SW_HIDE);
+  ShowWindow(InfoButton->HWindow(), SW_HIDE);
+
+  WriteToneFile(*this, NotifyProgress, this);
+
+  // A short busy pause so that the full bar can be seen.
+  for (int i = 0; i < 30000; ++i) (void)GetTickCount();
+
+  ProgressRect = {94, 272, 386, 296};
+  InvalidateRect(HWindow(), &ProgressRect, true);
+
+  ShowWindow(MakeFileButton->HWindow(), SW_SHOW);
+  ShowWindow(ExitButton->HWindow(), SW_SHOW);
+  ShowWindow(InfoButton->HWindow(), SW_SHOW);
+  SetCursor(keptCursor);
+}
+
+void ToneWindow::ShowProgress() {
+  // No-break spaces of Windows-1252: each paints one cell of background.
+  static const char bar[ProgressCells + 1] =
+      "\xA0\xA0\xA0\xA0\xA0\xA0\xA0\xA0\xA0\xA0"
+      "\xA0\xA0\xA0\xA0\xA0\xA0\xA0\xA0\xA0\xA0";
+
+  const int cells = static_cast<int>(
+      (Real::FromInt(SamplesDone) / Real::FromInt(SamplesTotal) * Real::FromInt(ProgressCells))
+          .Trunc());
+  const int percent = cells * 10 / 2;
+  char percentText[48];
+  const int percentLength = std::snprintf(percentText, sizeof(percentText), "%d %%", percent);
+
+  DrawDC = GetDC(HWindow());
+  SetBkColor(DrawDC, GetNearestColor(DrawDC, PanelGrey));
+  TextOut(DrawDC, 94, 272, percentText, percentLength);
+  if (ProgressFresh) {
+    ProgressFresh = false;
+    SetBkColor(DrawDC, GetNearestColor(DrawDC, ProgressEmptyGrey));
+    TextOut(DrawDC, 146, 272, bar, ProgressCells);
+  }
+  SetBkColor(DrawDC, GetNearestColor(DrawDC, ProgressFillRed));
+  TextOut(DrawDC, 146, 272, bar, cells);
+  ReleaseDC(HWindow(), DrawDC);
+}

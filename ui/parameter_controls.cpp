@@ -1,0 +1,159 @@
+// The seven responses that change a tone setting and redraw the change at
+// once through a DC of their own, where Paint would put it.
+#include <cstdio>
+#include <cstring>
+
+#include "platform/drawing.h"
+#include "platform/window_services.h"
+#include "ui/draw_string.h"
+#include "ui/tone_window.h"
+
+namespace {
+
+constexpr COLORREF PanelGrey = 0x00C0C0C0;
+
+}  // namespace
+
+void ToneWindow::NewLength(const Message&) {
+  const int p = LengthBar->GetPosition();
+  LengthSecs = Real::FromInt(p) / Real::FromInt(10);
+  std::snprintf(LengthText, sizeof(LengthText), "%5.1f Sec", LengthSecs.ToDouble());
+
+  DrawDC = GetDC(HWindow());
+  SetBkColor(DrawDC, GetNearestColor(DrawDC, PanelGrey));
+  SetTextAlign(DrawDC, TA_RIGHT);
+  SetTextColor(DrawDC, SelectedColour);
+  DrawString(DrawDC, 164, 80, LengthText);
+  ReleaseDC(HWindow(), DrawDC);
+}
+
+void ToneWindow::NewLeftFreq(const Message&) {
+  const int p = LeftFreqBar->GetPosition();
+  LeftFreq = static_cast<std::int16_t>(p);
+  std::snprintf(LeftText, sizeof(LeftText), "%6d Hz", p);
+
+  DrawDC = GetDC(HWindow());
+  SetBkColor(DrawDC, GetNearestColor(DrawDC, PanelGrey));
+  SetTextAlign(DrawDC, TA_RIGHT);
+  SetTextColor(DrawDC, SelectedColour);
+  DrawString(DrawDC, 164, 120, LeftText);
+  ReleaseDC(HWindow(), DrawDC);
+}
+
+void ToneWindow::NewRightFreq(const Message&) {
+  const int p = RightFreqBar->GetPosition();
+  RightFreq = static_cast<std::int16_t>(p);
+  std::snprintf(RightText, sizeof(RightText), "%6d Hz", p);
+
+  DrawDC = GetDC(HWindow());
+  SetBkColor(DrawDC, GetNearestColor(DrawDC, PanelGrey));
+  SetTextAlign(DrawDC, TA_RIGHT);
+  SetTextColor(DrawDC, SelectedColour);
+  DrawString(DrawDC, 164, 160, RightText);
+  ReleaseDC(HWindow(), DrawDC);
+}
+
+void ToneWindow::ToggleOutputMode(const Message&) {
+  const int labelX = 94 - LayoutShift;
+  DrawDC = GetDC(HWindow());
+  SetBkColor(DrawDC, GetNearestColor(DrawDC, PanelGrey));
+  SetTextAlign(DrawDC, TA_RIGHT);
+  if (Stereo) {
+    Stereo = false;
+    Mono = true;
+    Header.Channels = 1;
+    // Blanks in the background colour cover the right channel's label and
+    // value text; labels are still in the DC's black.
+    DrawString(DrawDC, labelX, 120, "           Freq:");
+    DrawString(DrawDC, labelX, 160, "                      ");
+    DrawString(DrawDC, 164, 160, "                 ");
+    ShowWindow(RightFreqBar->HWindow(), SW_HIDE);
+    SetTextAlign(DrawDC, TA_LEFT);
+    SetTextColor(DrawDC, DimmedColour);
+    DrawString(DrawDC, 480, 36, "Stereo");
+    SetTextColor(DrawDC, SelectedColour);
+    DrawString(DrawDC, 480, 56, "Mono");
+  } else {
+    Mono = false;
+    Stereo = true;
+    Header.Channels = 2;
+    DrawString(DrawDC, labelX, 120, "Left Freq:");
+    DrawString(DrawDC, labelX, 160, "Right Freq:");
+    SetTextColor(DrawDC, SelectedColour);
+    DrawString(DrawDC, 164, 160, RightText);
+    ShowWindow(RightFreqBar->HWindow(), SW_SHOW);
+    SetTextAlign(DrawDC, TA_LEFT);
+    DrawString(DrawDC, 480, 36, "Stereo");
+    SetTextColor(DrawDC, DimmedColour);
+    DrawString(DrawDC, 480, 56, "Mono");
+  }
+  ReleaseDC(HWindow(), DrawDC);
+}
+
+void ToneWindow::ToggleSampleSize(const Message&) {
+  DrawDC = GetDC(HWindow());
+  SetBkColor(DrawDC, GetNearestColor(DrawDC, PanelGrey));
+  if (Bits16) {
+    Bits16 = false;
+    Bits8 = true;
+    Header.BitsPerSample = 8;
+    SetTextColor(DrawDC, DimmedColour);
+    DrawString(DrawDC, 480, 128, "16 Bit");
+    SetTextColor(DrawDC, SelectedColour);
+    DrawString(DrawDC, 480, 148, "  8 Bit");
+  } else {
+    Bits8 = false;
+    Bits16 = true;
+    Header.BitsPerSample = 16;
+    SetTextColor(DrawDC, SelectedColour);
+    DrawString(DrawDC, 480, 128, "16 Bit");
+    SetTextColor(DrawDC, DimmedColour);
+    DrawString(DrawDC, 480, 148, "  8 Bit");
+  }
+  ReleaseDC(HWindow(), DrawDC);
+}
+
+// 22050 -> 44100 -> 11025 -> 22050; only the two texts that change are
+// redrawn.
+void ToneWindow::StepSampleRate(const Message&) {
+  DrawDC = GetDC(HWindow());
+  SetBkColor(DrawDC, GetNearestColor(DrawDC, PanelGrey));
+  if (Rate22050) {
+    Rate22050 = false;
+    Rate44100 = true;
+    Header.SampleRate = 44100;
+    SetTextColor(DrawDC, DimmedColour);
+    DrawString(DrawDC, 480, 240, "22050");
+    SetTextColor(DrawDC, SelectedColour);
+    DrawString(DrawDC, 480, 260, "44100");
+  } else if (Rate11025) {
+    Rate11025 = false;
+    Rate22050 = true;
+    Header.SampleRate = 22050;
+    SetTextColor(DrawDC, DimmedColour);
+    DrawString(DrawDC, 480, 220, "11025");
+    SetTextColor(DrawDC, SelectedColour);
+    DrawString(DrawDC, 480, 240, "22050");
+  } else if (Rate44100) {
+    Rate44100 = false;
+    Rate11025 = true;
+    Header.SampleRate = 11025;
+    SetTextColor(DrawDC, DimmedColour);
+    DrawString(DrawDC, 480, 260, "44100");
+    SetTextColor(DrawDC, SelectedColour);
+    DrawString(DrawDC, 480, 220, "11025");
+  }
+  ReleaseDC(HWindow(), DrawDC);
+}
+
+void ToneWindow::ToggleWaveShape(const Message&) {
+  if (SineWave) {
+    SineWave = false;
+    SquareWave = true;
+    DrawBitmapAt(0, 372, 34, SquareBitmap);
+  } else {
+    SquareWave = false;
+    SineWave = true;
+    DrawBitmapAt(0, 372, 34, SineBitmap);
+  }
+}

@@ -1,0 +1,12 @@
+#include "ui/tone_app.h"
+
+#include "engine/fatal_io_error.h"
+#include "ui/fatal_io_box.h"
+#include "ui/tone_window.h"
+
+ToneApp::ToneApp(int& argc, char** argv) : Application("Orvanta6a", argc, argv) {
+  if (Task() != nullptr) ProgramInstance = Task()->instance;
+  SetFatalIoReporter(ShowFatalIoBox);
+}
+
+void ToneApp::InitMainWindow() { MainWindow = new ToneWindow(nullptr, "Orvanta"); }

@@ -1,0 +1,124 @@
+// Painting of the main window and its two drawing routines.
+#include <cstring>
+
+#include "platform/drawing.h"
+#include "ui/draw_string.h"
+#include "ui/tone_window.h"
+
+void ToneWindow::DrawSunkenFrame(HDC dc, std::int16_t x, std::int16_t y, std::int16_t w,
+                                 std::int16_t h) {
+  const bool ownDC = dc == 0;
+  if (ownDC) dc = GetDC(HWindow());
+
+  const POINT shadow[3] = {{x, y + h}, {x, y}, {x + w, y}};
+  const POINT light[3] = {{x + w, y}, {x + w, y + h}, {x, y + h}};
+
+  HPEN whitePen = CreatePen(PS_SOLID, 1, 0x00FFFFFF);
+  HPEN greyPen = CreatePen(PS_SOLID, 1, 0x00808080);
+  HGDIOBJ keptPen = SelectObject(dc, greyPen);
+  Polyline(dc, shadow, 3);
+  SelectObject(dc, whitePen);
+  DeleteObject(greyPen);
+  Polyline(dc, light, 3);
+  SelectObject(dc, keptPen);
+  DeleteObject(whitePen);
+
+  if (ownDC) ReleaseDC(HWindow(), dc);
+}
+
+void ToneWindow::DrawBitmapAt(HDC dc, std::int16_t x, std::int16_t y, HBITMAP bitmap) {
+  const bool ownDC = dc == 0;
+  if (ownDC) dc = GetDC(HWindow());
+
+  HDC memoryDC = CreateCompatibleDC(dc);
+  SelectObject(memoryDC, bitmap);
+  BITMAP info = {};
+  // A picture that failed to load has no size: nothing is copied.
+  if (GetObject(bitmap, sizeof(info), &info) != 0) {
+    BitBlt(dc, x, y, info.bmWidth, info.bmHeight, memoryDC, 0, 0, SRCCOPY);
+  }
+  DeleteDC(memoryDC);
+
+  if (ownDC) ReleaseDC(HWindow(), dc);
+}
+
+// Alignment and text colour carry over from step to step.
+void ToneWindow::Paint(HDC dc, const PaintInfo&) {
+  const int labelX = 94 - LayoutShift;
+  const int optionWidth = 120 + 4 * LayoutShift;
+
+  SetBkColor(dc, GetNearestColor(dc, 0x00C0C0C0));
+
+  SetTextAlign(dc, TA_RIGHT);
+  DrawString(dc, labelX, 42, "Filename:");
+  DrawString(dc, labelX, 80, "Length:");
+
+  SetTextAlign(dc, TA_LEFT);
+  DrawSunkenFrame(dc, 438, 6, optionWidth, 70);
+  DrawString(dc, 464, 10, "Output Mode");
+  DrawSunkenFrame(dc, 438, 98, optionWidth, 70);
+  DrawString(dc, 464, 102, "Sample Size");
+  DrawSunkenFrame(dc, 438, 190, optionWidth, 90);
+  DrawString(dc, 464, 194, "Samples|Sec");
+  DrawSunkenFrame(dc, 345, 6, 80, 70);
+  DrawString(dc, 371, 10, "Wave");
+
+  DrawBitmapAt(dc, 372, 34, SineWave ? SineBitmap : SquareBitmap);
+
+  const int b = (3 * LayoutShift) / 4;
+  DrawSunkenFrame(dc, 10, 182 + b, 415, 83);
+  DrawBitmapAt(dc, 11, 183 + b, WaveBitmap);
+
+  SetTextAlign(dc, TA_RIGHT);
+  if (Stereo) {
+    DrawString(dc, labelX, 120, "Left Freq:");
+    DrawString(dc, labelX, 160, "Right Freq:");
+    SetTextColor(dc, SelectedColour);
+    DrawString(dc, 164, 160, RightText);
+    SetTextAlign(dc, TA_LEFT);
+    DrawString(dc, 480, 36, "Stereo");
+    SetTextColor(dc, DimmedColour);
+    DrawString(dc, 480, 56, "Mono");
+  } else {
+    DrawString(dc, labelX, 120, "Freq:");
+    SetTextAlign(dc, TA_LEFT);
+    SetTextColor(dc, DimmedColour);
+    DrawString(dc, 480, 36, "Stereo");
+    SetTextColor(dc, SelectedColour);
+    DrawString(dc, 480, 56, "Mono");
+  }
+
+  SetTextAlign(dc, TA_RIGHT);
+  SetTextColor(dc, SelectedColour);
+  DrawString(dc, 164, 80, LengthText);
+  DrawString(dc, 164, 120, LeftText);
+  SetTextAlign(dc, TA_LEFT);
+
+  if (Bits8) {
+    SetTextColor(dc, DimmedColour);
+    DrawString(dc, 480, 128, "16 Bit");
+    SetTextColor(dc, SelectedColour);
+    DrawString(dc, 480, 148, "  8 Bit");
+  } else {
+    SetTextColor(dc, SelectedColour);
+    DrawString(dc, 480, 128, "16 Bit");
+    SetTextColor(dc, DimmedColour);
+    DrawString(dc, 480, 148, "  8 Bit");
+  }
+
+  struct RateText {
+    bool chosen;
+    int y;
+    const char* text;
+  };
+  const RateText rates[3] = {
+      {Rate11025, 220, "11025"}, {Rate22050, 240, "22050"}, {Rate44100, 260, "44100"}};
+  SetTextColor(dc, DimmedColour);
+  for (const RateText& rate : rates) {
+    if (!rate.chosen) DrawString(dc, 480, rate.y, rate.text);
+  }
+  SetTextColor(dc, SelectedColour);
+  for (const RateText& rate : rates) {
+    if (rate.chosen) DrawString(dc, 480, rate.y, rate.text);
+  }
+}
