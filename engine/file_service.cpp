@@ -1,0 +1,132 @@
+#include "engine/file_service.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+std::uint16_t LastError = 0;
+int LastErrno = 0;
+
+InjectedFileFault Fault;
+int WritesSinceInjection = 0;
+
+enum class Step { Create, Write, Close };
+
+std::uint16_t CodeFor(int err, Step step) {
+  switch (err) {
+    case ENOENT:
+    case ENOTDIR:
+    case ENAMETOOLONG:
+      return IoCode::PathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return IoCode::TooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case ETXTBSY:
+      return IoCode::AccessDenied;
+    case EBADF:
+      return IoCode::InvalidHandle;
+    case EROFS:
+      return IoCode::WriteProtected;
+    default:
+      return step == Step::Create ? IoCode::AccessDenied : IoCode::DiskWriteError;
+  }
+}
+
+void Fail(std::uint16_t code, int err) {
+  LastError = code;
+  LastErrno = err;
+}
+
+}  // namespace
+
+void BindOutput(OutputFile& file, const char* name) {
+  std::strncpy(file.Name, name, sizeof file.Name - 1);
+  file.Name[sizeof file.Name - 1] = '\0';
+}
+
+void CreateOutput(OutputFile& file, std::uint16_t recordSize) {
+  if (file.IsOpen) CloseOutput(file);
+  const int fd = ::open(file.Name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    Fail(CodeFor(errno, Step::Create), errno);
+    return;
+  }
+  file.Handle = fd;
+  file.IsOpen = true;
+  file.RecordSize = recordSize;
+}
+
+void WriteOutput(OutputFile& file, const void* buffer, std::uint16_t count, std::uint16_t& written) {
+  written = 0;
+  if (!file.IsOpen) {
+    Fail(IoCode::FileNotOpen, EBADF);
+    return;
+  }
+  std::size_t wanted = std::size_t{count} * file.RecordSize;
+  int injectedErrno = 0;
+  bool shortWrite = false;
+  if (Fault.WriteNumber > 0 && ++WritesSinceInjection == Fault.WriteNumber) {
+    injectedErrno = Fault.WriteErrno;
+    shortWrite = Fault.ShortWrite;
+    if (shortWrite) wanted /= 2;
+  }
+
+  const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+  std::size_t done = 0;
+  int err = injectedErrno;
+  while (err == 0 && done < wanted) {
+    const ssize_t n = ::write(file.Handle, bytes + done, wanted - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno != EINTR) {
+      err = errno;
+    } else if (n == 0) {
+      break;
+    }
+  }
+  written = static_cast<std::uint16_t>(done / file.RecordSize);
+  if (err != 0) {
+    Fail(CodeFor(err, Step::Write), err);
+  } else if (done < std::size_t{count} * file.RecordSize) {
+    // Stored less than asked without a reported error (a full disk): a
+    // failure all the same, so a cut-off file never looks finished.
+    Fail(IoCode::DiskWriteError, ENOSPC);
+  }
+}
+
+void CloseOutput(OutputFile& file) {
+  if (!file.IsOpen) {
+    Fail(IoCode::FileNotOpen, EBADF);
+    return;
+  }
+  int err = ::close(file.Handle) == 0 ? 0 : errno;
+  file.Handle = -1;
+  file.IsOpen = false;
+  if (Fault.CloseErrno != 0) {
+    err = Fault.CloseErrno;
+    Fault.CloseErrno = 0;
+  }
+  // Any close error may mean lost data (deferred write errors), so it counts.
+  if (err != 0) Fail(CodeFor(err, Step::Close), err);
+}
+
+std::uint16_t IoResult() {
+  const std::uint16_t code = LastError;
+  LastError = 0;
+  return code;
+}
+
+int IoSystemError() { return LastErrno; }
+
+void InjectFileFault(const InjectedFileFault& fault) {
+  Fault = fault;
+  WritesSinceInjection = 0;
+}
+
+void ClearFileFault() { InjectFileFault(InjectedFileFault{}); }

@@ -1,0 +1,61 @@
+// The output file service: bind a name, create (truncating) with a record
+// size, write blocks of records reporting the count written, close, and a
+// last-error value that reading clears. Codes follow the classic table:
+//
+//     3  path not found        (ENOENT, ENOTDIR, ENAMETOOLONG, empty name)
+//     4  too many open files   (EMFILE, ENFILE)
+//     5  access denied         (EACCES, EPERM, EISDIR, ETXTBSY, and any other
+//                               reason a file cannot be created)
+//     6  invalid file handle   (EBADF)
+//   101  disk write error      (ENOSPC, EDQUOT, EFBIG, EIO, any other write
+//                               or close failure, and a write that stores
+//                               fewer bytes than asked without an error)
+//   103  file not open         (write or close of a file that is not open)
+//   150  disk is write-protected (EROFS)
+//
+// Single-threaded, like the program: the last-error value is one global.
+#pragma once
+
+#include <cstdint>
+
+struct OutputFile {
+  int Handle = -1;
+  bool IsOpen = false;
+  std::uint16_t RecordSize = 0;
+  char Name[80] = {};
+};
+
+namespace IoCode {
+constexpr std::uint16_t PathNotFound = 3;
+constexpr std::uint16_t TooManyOpenFiles = 4;
+constexpr std::uint16_t AccessDenied = 5;
+constexpr std::uint16_t InvalidHandle = 6;
+constexpr std::uint16_t DiskWriteError = 101;
+constexpr std::uint16_t FileNotOpen = 103;
+constexpr std::uint16_t WriteProtected = 150;
+}  // namespace IoCode
+
+// Copies the name (cut to 79 bytes) into the file variable.
+void BindOutput(OutputFile& file, const char* name);
+// Creates or truncates the bound file for writing; closes it first if open.
+void CreateOutput(OutputFile& file, std::uint16_t recordSize);
+// Writes count records; written receives the records actually stored.
+void WriteOutput(OutputFile& file, const void* buffer, std::uint16_t count, std::uint16_t& written);
+void CloseOutput(OutputFile& file);
+
+// The code of the last failure, 0 if none; reading clears it.
+std::uint16_t IoResult();
+// The system's errno behind the last failure (not cleared), for messages.
+int IoSystemError();
+
+// Test seam: fail the n-th write after injection (1-based) with the given
+// errno, or, with ShortWrite, store only half of that block and report no
+// error; CloseErrno makes the next close fail after closing the handle.
+struct InjectedFileFault {
+  int WriteNumber = 0;
+  int WriteErrno = 0;
+  bool ShortWrite = false;
+  int CloseErrno = 0;
+};
+void InjectFileFault(const InjectedFileFault& fault);
+void ClearFileFault();

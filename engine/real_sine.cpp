@@ -1,0 +1,74 @@
+// The sine of a Real, correctly rounded to a Real. A double sine settles
+// almost every case; only where its result lies close to the midpoint
+// between two adjacent Reals is the decision taken again with more
+// precision, so the result does not depend on the C library's last bits.
+#include <cfloat>
+#include <cmath>
+#include <quadmath.h>
+
+#include "engine/real.h"
+
+namespace {
+
+// Error bounds, in units of the last place of each type's sine, well above
+// what the libraries promise (below one unit).
+constexpr int DoubleMarginUlps = 16;
+constexpr int LongMarginUlps = 16;
+constexpr int QuadMarginUlps = 16;
+
+// Rounds v to 40 bits when v is far enough from a midpoint; `digits` is
+// the significand width of T. Returns false when too close to decide.
+template <class T, class Frexp, class Ldexp, class Floor>
+bool RoundClear(T v, int digits, int marginUlps, double& out, Frexp frexpT, Ldexp ldexpT, Floor floorT) {
+  int exponent = 0;
+  T m = frexpT(v < 0 ? -v : v, &exponent);  // [0.5, 1)
+  T scaled = ldexpT(m, 40);                  // [2^39, 2^40)
+  T whole = floorT(scaled);
+  T fraction = scaled - whole;
+  T margin = ldexpT(T(marginUlps), 40 - digits);
+  T distance = fraction - T(0.5);
+  if (distance < 0) distance = -distance;
+  if (distance <= margin) return false;
+  const double k = static_cast<double>(whole) + (fraction > T(0.5) ? 1.0 : 0.0);
+  const double magnitude = std::ldexp(k, exponent - 40);
+  out = v < 0 ? -magnitude : magnitude;
+  return true;
+}
+
+}  // namespace
+
+Real Sin(Real phase) {
+  const double x = phase.Value;
+  if (x == 0) return Real();
+
+  const double s = std::sin(x);
+  if (s == 0) return Real();
+  {
+    const std::uint64_t dropped = std::bit_cast<std::uint64_t>(s) & Real::DroppedMask;
+    const auto distance = static_cast<std::int64_t>(dropped) - static_cast<std::int64_t>(Real::DroppedHalf);
+    if (distance > DoubleMarginUlps || distance < -DoubleMarginUlps) return Real::FromDouble(s);
+  }
+
+  double out = 0;
+  if constexpr (LDBL_MANT_DIG > DBL_MANT_DIG) {
+    const long double sl = sinl(static_cast<long double>(x));
+    if (RoundClear<long double>(
+            sl, LDBL_MANT_DIG, LongMarginUlps, out, [](long double v, int* e) { return frexpl(v, e); },
+            [](long double v, int e) { return ldexpl(v, e); }, [](long double v) { return floorl(v); }))
+      return Real::FromDouble(out);
+  }
+
+  const __float128 sq = sinq(static_cast<__float128>(x));
+  if (RoundClear<__float128>(
+          sq, FLT128_MANT_DIG, QuadMarginUlps, out, [](__float128 v, int* e) { return frexpq(v, e); },
+          [](__float128 v, int e) { return ldexpq(v, e); }, [](__float128 v) { return floorq(v); }))
+    return Real::FromDouble(out);
+  // Within a few units of 2^-113 of a midpoint: the nearest Real by the
+  // quad sine is as good as any answer can be here.
+  int exponent = 0;
+  const __float128 m = frexpq(sq < 0 ? -sq : sq, &exponent);
+  const __float128 scaled = ldexpq(m, 40);
+  const double k = static_cast<double>(floorq(scaled + 0.5Q));
+  const double magnitude = std::ldexp(k, exponent - 40);
+  return Real::FromDouble(sq < 0 ? -magnitude : magnitude);
+}

@@ -1,0 +1,49 @@
+#include "engine/tone_plan.h"
+
+#include <cstring>
+#include <numbers>
+
+Real TwoPiReal() { return Real::FromDouble(2 * std::numbers::pi); }
+
+std::uint32_t PlanToneFile(ToneState& state) {
+  WaveHeader& header = state.Header;
+  std::memcpy(header.RiffId, "RIFF", 4);
+  std::memcpy(header.WaveId, "WAVE", 4);
+  std::memcpy(header.FmtId, "fmt ", 4);
+  header.FmtSize = 16;
+  header.FormatTag = 1;
+  std::memcpy(header.DataId, "data", 4);
+
+  InfoTrailer& trailer = state.Trailer;
+  std::memcpy(trailer.InfoId, "INFO", 4);
+  trailer.InfoSize = 40;
+  std::memcpy(trailer.SoftwareId, "ISFT", 4);
+  trailer.SoftwareSize = 32;
+  std::memset(trailer.SoftwareName, ' ', sizeof trailer.SoftwareName - 1);
+  std::memcpy(trailer.SoftwareName, "Orvanta", 7);
+  trailer.SoftwareName[sizeof trailer.SoftwareName - 1] = '\0';
+
+  state.LeftPhase = Real();
+  state.RightPhase = Real();
+  state.SamplesDone = 0;
+
+  const std::uint32_t rate = header.SampleRate;
+  header.BlockAlign = static_cast<std::uint16_t>((header.BitsPerSample / 8) * header.Channels);
+  header.ByteRate = header.BlockAlign * rate;
+
+  // The frame count comes from the Real product, truncated, made even.
+  auto frames = static_cast<std::int32_t>((Real::FromInt(rate) * state.LengthSecs).Trunc());
+  if (frames % 2 != 0) ++frames;
+  state.SamplesTotal = frames;
+
+  header.DataSize = header.BlockAlign * static_cast<std::uint32_t>(frames);
+  if (header.Channels == 2) state.SamplesTotal *= 2;
+  header.RiffSize = header.DataSize + 36 + 48;
+
+  state.TwoPi = TwoPiReal();
+  const Real rateReal = Real::FromInt(rate);
+  state.LeftStep = (Real::FromInt(state.LeftFreq) * state.TwoPi) / rateReal;
+  state.RightStep = (Real::FromInt(state.RightFreq) * state.TwoPi) / rateReal;
+
+  return header.DataSize + 44 + 48;
+}

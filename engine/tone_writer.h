@@ -1,0 +1,22 @@
+#pragma once
+
+#include "engine/tone_state.h"
+
+// Binds OutFile to FileName and creates it; true when the file is open.
+// Reads (and so clears) the file service's last-error value.
+bool OpenToneFile(ToneState& state);
+
+// Called after every block that was written without error.
+using ProgressNotification = void (*)(ToneState& state, void* context);
+
+// Writes header, all blocks, trailer and closes the file. A failed write or
+// close ends the process through FatalIoError.
+void WriteToneFile(ToneState& state, ProgressNotification notify, void* context);
+
+// Where each check stands, for the runtime-error text (segment:offset).
+namespace WriteStep {
+constexpr std::uint32_t Header = 0x0001'0A2C;
+constexpr std::uint32_t Block = 0x0001'0A9E;
+constexpr std::uint32_t Trailer = 0x0001'0B12;
+constexpr std::uint32_t Close = 0x0001'0B37;
+}  // namespace WriteStep
