@@ -1,0 +1,256 @@
+"""A private X desktop for driving the window program as a person would.
+
+Xvfb on a free display, openbox as window manager (so close requests and
+focus go through a real manager), xdotool for input, ImageMagick's import
+for screenshots. Every wait is bounded; every process started here is
+stopped again when the desktop closes.
+"""
+
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+PANEL = (192, 192, 192)
+SHADOW = (128, 128, 128)
+WHITE = (255, 255, 255)
+RED = (255, 0, 0)
+
+
+class DesktopError(Exception):
+    pass
+
+
+def wait_until(predicate, timeout, what, interval=0.05):
+    """Polls predicate until it returns a true value; fails after timeout."""
+    deadline = time.monotonic() + timeout
+    while True:
+        result = predicate()
+        if result:
+            return result
+        if time.monotonic() >= deadline:
+            raise DesktopError(f"timed out after {timeout} s waiting for {what}")
+        time.sleep(interval)
+
+
+class Image:
+    """An RGB screenshot, read from a binary PPM."""
+
+    def __init__(self, ppm):
+        # P6 header: magic, width, height, maxval, each followed by whitespace.
+        fields = []
+        pos = 0
+        while len(fields) < 4:
+            while ppm[pos:pos + 1].isspace():
+                pos += 1
+            if ppm[pos:pos + 1] == b"#":
+                pos = ppm.index(b"\n", pos) + 1
+                continue
+            start = pos
+            while not ppm[pos:pos + 1].isspace():
+                pos += 1
+            fields.append(ppm[start:pos])
+        if fields[0] != b"P6" or int(fields[3]) != 255:
+            raise DesktopError(f"unexpected screenshot format {fields!r}")
+        self.width = int(fields[1])
+        self.height = int(fields[2])
+        self.data = ppm[pos + 1:]
+        if len(self.data) < self.width * self.height * 3:
+            raise DesktopError("short screenshot")
+
+    def pixel(self, x, y):
+        if not (0 <= x < self.width and 0 <= y < self.height):
+            raise DesktopError(f"pixel ({x}, {y}) outside {self.width}x{self.height}")
+        i = (y * self.width + x) * 3
+        return tuple(self.data[i:i + 3])
+
+    def region(self, x0, y0, x1, y1):
+        """Pixels of the rectangle, right and bottom edges excluded."""
+        return [self.pixel(x, y) for y in range(y0, y1) for x in range(x0, x1)]
+
+    def crop_bytes(self, x0, y0, x1, y1):
+        rows = []
+        for y in range(y0, y1):
+            i = (y * self.width + x0) * 3
+            rows.append(self.data[i:i + (x1 - x0) * 3])
+        return b"".join(rows)
+
+
+def is_bluish(p):
+    return p[2] >= p[0] + 60 and p[2] >= p[1] + 60
+
+
+def is_dim_grey(p):
+    return max(p) - min(p) <= 24 and max(p) <= 160
+
+
+def is_dark(p):
+    return max(p) <= 100
+
+
+class Desktop:
+    """Xvfb + openbox at a given screen size; use as a context manager."""
+
+    def __init__(self, width, height, depth=24):
+        self.width = width
+        self.height = height
+        self.depth = depth
+        self.procs = []
+        self.workdir = tempfile.mkdtemp(prefix="orvanta-e2e-")
+        self.env = None
+        self.display = None
+
+    def __enter__(self):
+        try:
+            self._start()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+    def _spawn(self, argv, **kw):
+        proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, start_new_session=True, **kw)
+        self.procs.append(proc)
+        return proc
+
+    def _start(self):
+        # -displayfd lets the server choose a free display number itself, so
+        # tests running side by side never collide.
+        read_fd, write_fd = os.pipe()
+        self._spawn(["Xvfb", "-displayfd", str(write_fd), "-nolisten", "tcp",
+                     "-screen", "0", f"{self.width}x{self.height}x{self.depth}"],
+                    pass_fds=(write_fd,), stdout=subprocess.DEVNULL,
+                    stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        number = b""
+        deadline = time.monotonic() + 15
+        os.set_blocking(read_fd, False)
+        while not number.endswith(b"\n"):
+            if time.monotonic() > deadline:
+                os.close(read_fd)
+                raise DesktopError("Xvfb did not report a display number")
+            try:
+                chunk = os.read(read_fd, 16)
+                if not chunk:
+                    break
+                number += chunk
+            except BlockingIOError:
+                time.sleep(0.02)
+        os.close(read_fd)
+        if not number.strip():
+            raise DesktopError("Xvfb failed to start")
+        self.display = ":" + number.strip().decode()
+        self.env = dict(os.environ, DISPLAY=self.display)
+        # Keep the program on the X11 platform plugin, whatever the caller has.
+        self.env.pop("QT_QPA_PLATFORM", None)
+        self.env.pop("WAYLAND_DISPLAY", None)
+        self.env["QT_QPA_PLATFORM"] = "xcb"
+        self.env["HOME"] = self.workdir
+        runtime = os.path.join(self.workdir, "runtime")
+        os.mkdir(runtime, 0o700)
+        self.env["XDG_RUNTIME_DIR"] = runtime
+        self._spawn(["openbox", "--sm-disable"], env=self.env,
+                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_until(lambda: self.run(["wmctrl", "-m"], check=False).returncode == 0,
+                   15, "openbox to manage the screen")
+
+    def close(self):
+        for proc in reversed(self.procs):
+            if proc.poll() is None:
+                try:
+                    os.killpg(proc.pid, signal.SIGTERM)
+                except ProcessLookupError:
+                    pass
+        for proc in reversed(self.procs):
+            try:
+                proc.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                try:
+                    os.killpg(proc.pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+                proc.wait(timeout=5)
+        self.procs = []
+        shutil.rmtree(self.workdir, ignore_errors=True)
+
+    def run(self, argv, check=True, timeout=15, **kw):
+        result = subprocess.run(argv, env=self.env, stdin=subprocess.DEVNULL,
+                                capture_output=True, timeout=timeout, **kw)
+        if check and result.returncode != 0:
+            raise DesktopError(f"{argv!r} failed ({result.returncode}): "
+                               f"{result.stderr.decode(errors='replace').strip()}")
+        return result
+
+    def start(self, argv, **kw):
+        """Starts a program on this desktop, in the desktop's own folder."""
+        kw.setdefault("cwd", self.workdir)
+        kw.setdefault("env", self.env)
+        return self._spawn(argv, **kw)
+
+    # Windows -------------------------------------------------------------
+
+    def find_windows(self, title):
+        result = self.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
+                          check=False)
+        return [int(w) for w in result.stdout.split()]
+
+    def wait_window(self, title, timeout=20):
+        return wait_until(lambda: self.find_windows(title), timeout,
+                          f"a window titled {title!r}")[0]
+
+    def wait_no_window(self, title, timeout=10):
+        wait_until(lambda: not self.find_windows(title), timeout,
+                   f"the window titled {title!r} to go")
+
+    def geometry(self, window):
+        """Client-area position and size on the screen."""
+        out = self.run(["xdotool", "getwindowgeometry", "--shell", str(window)]).stdout
+        values = dict(line.split("=", 1) for line in out.decode().split())
+        return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+
+    def activate(self, window):
+        self.run(["xdotool", "windowactivate", "--sync", str(window)], check=False)
+
+    def close_request(self, window):
+        """Asks the window manager to close the window, as its close box does."""
+        self.run(["wmctrl", "-i", "-c", hex(window)])
+
+    # Screenshots ---------------------------------------------------------
+
+    def screenshot(self, window):
+        """The window's client area; pixel coordinates are client coordinates."""
+        return Image(self.run(["import", "-window", str(window), "-depth", "8", "ppm:-"]).stdout)
+
+    def save_png(self, window, path):
+        self.run(["import", "-window", str(window), f"png:{path}"])
+
+    def screen(self):
+        return Image(self.run(["import", "-window", "root", "-depth", "8", "ppm:-"]).stdout)
+
+    # Input ---------------------------------------------------------------
+
+    def click(self, window, x, y):
+        self.run(["xdotool", "mousemove", "--sync", "--window", str(window), str(x), str(y),
+                  "click", "1"])
+
+    def drag(self, window, x0, y0, x1, y1, steps=8):
+        self.run(["xdotool", "mousemove", "--sync", "--window", str(window), str(x0), str(y0),
+                  "mousedown", "1"])
+        for i in range(1, steps + 1):
+            x = x0 + (x1 - x0) * i // steps
+            y = y0 + (y1 - y0) * i // steps
+            self.run(["xdotool", "mousemove", "--sync", "--window", str(window), str(x), str(y)])
+            time.sleep(0.02)
+        self.run(["xdotool", "mouseup", "1"])
+
+    def key(self, *keys):
+        self.run(["xdotool", "key", "--clearmodifiers", *keys])
+
+    def type_text(self, text):
+        self.run(["xdotool", "type", "--clearmodifiers", "--delay", "5", text])

@@ -1,0 +1,518 @@
+#!/usr/bin/env python3
+"""End-to-end scenarios of the orvanta window, driven as a person would.
+
+Usage: orvanta_e2e.py SCENARIO --orvanta PATH --cli PATH --screen WxH
+                      [--artifacts DIR]
+
+Each scenario starts a fresh desktop (Xvfb + openbox), starts the program,
+works it with mouse and keyboard, and checks screenshots, files and the exit
+status. Coordinates are client-area pixels of the main window.
+"""
+
+import argparse
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from desktop import (PANEL, RED, SHADOW, WHITE, Desktop, DesktopError,  # noqa: E402
+                     is_bluish, is_dark, is_dim_grey, wait_until)
+
+# Where a person clicks.
+WAVE_SHAPE_BUTTON = (357, 19)
+OUTPUT_MODE_BUTTON = (450, 19)
+SAMPLE_SIZE_BUTTON = (450, 111)
+SAMPLE_RATE_BUTTON = (450, 203)
+FILE_NAME_EDIT = (190, 52)
+MAKE_FILE_BUTTON = (70, 284)
+EXIT_BUTTON = (190, 284)
+INFO_BUTTON = (310, 284)
+
+WAVE_PICTURE = (372, 34)
+TEXT_HEIGHT = 16
+
+
+class CheckFailed(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise CheckFailed(message)
+
+
+class Session:
+    """One run of the window program on one desktop."""
+
+    def __init__(self, desktop, orvanta, cli, artifacts):
+        self.d = desktop
+        self.orvanta = orvanta
+        self.cli = cli
+        self.artifacts = artifacts
+        self.shift = 4 if desktop.width > 800 else 0
+        self.banner_y = 183 + (3 * self.shift) // 4
+        self.proc = None
+        self.window = None
+        self.last = None
+
+    def start(self):
+        self.proc = self.d.start([self.orvanta], stdout=subprocess.DEVNULL,
+                                 stderr=open(os.path.join(self.d.workdir, "stderr.txt"), "wb"))
+        self.window = self.d.wait_window("Orvanta")
+        # The first paint is done once the banner's white bottom row is there.
+        wait_until(lambda: self._banner_drawn(), 10, "the first paint")
+        return self
+
+    def _banner_drawn(self):
+        img = self.shot()
+        return all(img.pixel(x, self.banner_y + 82) == WHITE for x in (11, 200, 424))
+
+    def shot(self):
+        self.last = self.d.screenshot(self.window)
+        return self.last
+
+    def wait_shot(self, predicate, what, timeout=5):
+        """Screenshots until predicate(image) holds; returns that image."""
+        def attempt():
+            img = self.shot()
+            return img if predicate(img) else None
+        return wait_until(attempt, timeout, what)
+
+    def click(self, where):
+        self.d.click(self.window, *where)
+
+    def exit_status(self, timeout=10):
+        try:
+            return self.proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise CheckFailed(f"the program did not end within {timeout} s")
+
+    def save_failure(self, name):
+        if not self.artifacts:
+            return
+        os.makedirs(self.artifacts, exist_ok=True)
+        try:
+            self.d.run(["import", "-window", "root",
+                        f"png:{os.path.join(self.artifacts, name + '-screen.png')}"])
+        except (DesktopError, subprocess.TimeoutExpired):
+            pass
+        err = os.path.join(self.d.workdir, "stderr.txt")
+        if os.path.exists(err):
+            with open(err, "rb") as src, \
+                    open(os.path.join(self.artifacts, name + "-stderr.txt"), "wb") as dst:
+                dst.write(src.read())
+
+    # Typing a file name and making the file -----------------------------
+
+    def enter_file_name(self, name):
+        self.click(FILE_NAME_EDIT)
+        self.d.key("ctrl+a")
+        self.d.type_text(name)
+
+    def make_file_and_answer(self, key):
+        """Presses Make File and answers the confirmation with key."""
+        self.click(MAKE_FILE_BUTTON)
+        box = self.d.wait_window("ATTENTION")
+        self.d.activate(box)
+        self.d.key(key)
+        self.d.wait_no_window("ATTENTION")
+
+    def wait_run_finished(self, path, size, timeout=60):
+        wait_until(lambda: os.path.exists(path) and os.path.getsize(path) == size,
+                   timeout, f"{path} to reach {size} bytes")
+        self.wait_shot(lambda img: buttons_shown(img) and progress_strip_blank(img),
+                       "the buttons to come back after the run", timeout)
+
+
+# Pixel facts of the layout -------------------------------------------------
+
+def region_count(img, rect, predicate):
+    return sum(1 for p in img.region(*rect) if predicate(p))
+
+
+def text_rect(x, y, width=60):
+    return (x, y, x + width, y + TEXT_HEIGHT)
+
+
+def is_blue_text(img, x, y):
+    rect = text_rect(x, y)
+    return region_count(img, rect, is_bluish) >= 8 and region_count(img, rect, is_dim_grey) == 0
+
+
+def is_dimmed_text(img, x, y):
+    rect = text_rect(x, y)
+    return region_count(img, rect, is_dim_grey) >= 8 and region_count(img, rect, is_bluish) == 0
+
+
+def is_blank(img, rect):
+    return all(p == PANEL for p in img.region(*rect))
+
+
+def right_edge(img, rect, predicate):
+    """The rightmost column in rect holding a pixel that matches, or None."""
+    x0, y0, x1, y1 = rect
+    for x in range(x1 - 1, x0 - 1, -1):
+        if any(predicate(img.pixel(x, y)) for y in range(y0, y1)):
+            return x
+    return None
+
+
+def left_edge(img, rect, predicate):
+    x0, y0, x1, y1 = rect
+    for x in range(x0, x1):
+        if any(predicate(img.pixel(x, y)) for y in range(y0, y1)):
+            return x
+    return None
+
+
+def wave_picture(img):
+    x, y = WAVE_PICTURE
+    return img.crop_bytes(x, y, x + 32, y + 32)
+
+
+def picture_pixel(img, px, py):
+    return img.pixel(WAVE_PICTURE[0] + px, WAVE_PICTURE[1] + py)
+
+
+def shows_sine(img):
+    return (picture_pixel(img, 29, 9) == RED and picture_pixel(img, 30, 9) == RED
+            and picture_pixel(img, 5, 8) == PANEL and picture_pixel(img, 15, 4) == PANEL)
+
+
+def shows_square(img):
+    return (all(picture_pixel(img, px, 8) == RED for px in range(0, 16))
+            and all(picture_pixel(img, 31, py) == PANEL for py in range(32))
+            and picture_pixel(img, 29, 9) == RED and picture_pixel(img, 20, 15) == PANEL)
+
+
+def picture_is_clean(img):
+    """Only red and panel grey inside, and nothing of it outside the 32 x 32."""
+    x, y = WAVE_PICTURE
+    inside = set(img.region(x, y, x + 32, y + 32))
+    ring = (img.region(x - 1, y - 1, x + 33, y) + img.region(x - 1, y + 32, x + 33, y + 33)
+            + img.region(x - 1, y, x, y + 32) + img.region(x + 32, y, x + 33, y + 32))
+    return inside <= {RED, PANEL} and RED in inside and all(p == PANEL for p in ring)
+
+
+def buttons_shown(img):
+    # The part of Make File left of the progress strip, and Exit and Info.
+    return all(region_count(img, rect, lambda p: p != PANEL) >= 30
+               for rect in ((20, 272, 94, 296), (140, 272, 240, 296), (260, 272, 360, 296)))
+
+
+def progress_strip_blank(img):
+    # Between the buttons nothing but the panel once the strip is erased.
+    return is_blank(img, (121, 272, 139, 296)) and is_blank(img, (241, 272, 259, 296))
+
+
+def right_bar_shown(img):
+    return region_count(img, (180, 160, 340, 176), lambda p: p != PANEL) > 100
+
+
+def check_layout(s, img):
+    """The default window: stereo, 16 bit, 22050 samples/s, sine."""
+    shift = s.shift
+    frame_w = 120 + 4 * shift
+    b = s.banner_y
+    check(img.pixel(300, 10) == PANEL, f"background at (300, 10) is {img.pixel(300, 10)}")
+    frames = [  # x, y, w, h of each sunken frame
+        (438, 6, frame_w, 70), (438, 98, frame_w, 70), (438, 190, frame_w, 90),
+        (345, 6, 80, 70), (10, b - 1, 415, 83)]
+    for x, y, w, h in frames:
+        corners = {"top-left": ((x, y), SHADOW), "top-right": ((x + w, y), WHITE),
+                   "bottom-right": ((x + w, y + h), WHITE), "bottom-left": ((x, y + h), SHADOW)}
+        for name, (at, colour) in corners.items():
+            check(img.pixel(*at) == colour,
+                  f"frame at ({x}, {y}) {name} {at} is {img.pixel(*at)}, expected {colour}")
+        check(img.pixel(x + w + 1, y + h // 2) == PANEL,
+              f"frame at ({x}, {y}) reaches past x = {x + w}")
+    check(shows_sine(img) and picture_is_clean(img), "the sine picture at (372, 34)")
+    check(all(img.pixel(x, b + 82) == WHITE for x in range(11, 425)),
+          f"the banner's bottom row at y = {b + 82} is not all white")
+    check(len(set(img.region(11, b, 425, b + 82))) > 20, "the banner picture is missing")
+    check(img.pixel(10, b + 40) == SHADOW, "the banner frame's left edge")
+
+    options = {"Stereo": (480, 36, True), "Mono": (480, 56, False),
+               "16 Bit": (480, 128, True), "8 Bit": (480, 148, False),
+               "11025": (480, 220, False), "22050": (480, 240, True),
+               "44100": (480, 260, False)}
+    for name, (x, y, chosen) in options.items():
+        ok = is_blue_text(img, x, y) if chosen else is_dimmed_text(img, x, y)
+        check(ok, f"option {name} should be {'blue' if chosen else 'grey'}")
+
+    for label_y in (42, 80, 120, 160):
+        edge = right_edge(img, (0, label_y, 108, label_y + TEXT_HEIGHT), is_dark)
+        check(edge is not None and 94 - shift - 5 <= edge <= 94 - shift - 1,
+              f"label at y = {label_y} ends at x = {edge}, expected just left of {94 - shift}")
+    for value_y in (80, 120, 160):
+        edge = right_edge(img, (96, value_y, 176, value_y + TEXT_HEIGHT), is_bluish)
+        check(edge is not None and 158 <= edge <= 163,
+              f"value text at y = {value_y} ends at x = {edge}, expected just left of 164")
+    check(right_bar_shown(img), "the right frequency bar")
+    check(buttons_shown(img), "the Make File, Exit and Info buttons")
+    check(progress_strip_blank(img), "the progress strip should be blank")
+
+
+# Scenarios ------------------------------------------------------------------
+
+def scenario_layout(s):
+    check_layout(s, s.shot())
+    s.d.close_request(s.window)
+    check(s.exit_status() == 0, "closing the window should end with status 0")
+
+
+def scenario_controls(s):
+    first = s.shot()
+    label_rows = (0, 110, 176, 180)
+
+    s.click(WAVE_SHAPE_BUTTON)
+    img = s.wait_shot(shows_square, "the square picture")
+    check(picture_is_clean(img), "the square picture covers exactly its 32 x 32")
+    s.click(WAVE_SHAPE_BUTTON)
+    img = s.wait_shot(shows_sine, "the sine picture again")
+    check(wave_picture(img) == wave_picture(first), "the sine picture differs after two toggles")
+
+    s.click(OUTPUT_MODE_BUTTON)
+    img = s.wait_shot(lambda i: is_blue_text(i, 480, 56), "Mono in blue")
+    check(is_dimmed_text(img, 480, 36), "Stereo should be grey in mono")
+    img = s.wait_shot(lambda i: not right_bar_shown(i), "the right bar to disappear")
+    check(is_blank(img, (0, 160, 176, 160 + TEXT_HEIGHT)),
+          "the right label and value should be gone in mono")
+    freq = left_edge(img, (0, 120, 100, 120 + TEXT_HEIGHT), is_dark)
+    stereo_freq = left_edge(first, (0, 120, 100, 120 + TEXT_HEIGHT), is_dark)
+    check(freq is not None and stereo_freq is not None and freq > stereo_freq + 15,
+          "the left label should shrink to Freq:")
+    check(right_edge(img, (0, 120, 108, 120 + TEXT_HEIGHT), is_dark)
+          == right_edge(first, (0, 120, 108, 120 + TEXT_HEIGHT), is_dark),
+          "Freq: should end where Left Freq: ended")
+    s.click(OUTPUT_MODE_BUTTON)
+    img = s.wait_shot(right_bar_shown, "the right bar to come back")
+    check(is_blue_text(img, 480, 36) and is_dimmed_text(img, 480, 56), "Stereo chosen again")
+    check(img.crop_bytes(*label_rows) == first.crop_bytes(*label_rows),
+          "labels and value texts should read as at start after two toggles")
+
+    s.click(SAMPLE_SIZE_BUTTON)
+    img = s.wait_shot(lambda i: is_blue_text(i, 480, 148), "8 Bit in blue")
+    check(is_dimmed_text(img, 480, 128), "16 Bit should be grey")
+
+    for chosen in (260, 220, 240):  # 44100, 11025, then 22050 again
+        s.click(SAMPLE_RATE_BUTTON)
+        img = s.wait_shot(lambda i, y=chosen: is_blue_text(i, 480, y),
+                          f"the rate at y = {chosen} in blue")
+        for y in (220, 240, 260):
+            if y != chosen:
+                check(is_dimmed_text(img, 480, y), f"rate at y = {y} should be grey")
+
+    # The length bar: drag its thumb to the far right; the value text grows
+    # from "1.0 Sec" to " 10.0 Sec" and stays right-aligned at 164.
+    before = s.shot()
+    length_rect = (96, 80, 176, 80 + TEXT_HEIGHT)
+    drag_thumb_to_end(s, 80)
+    img = s.wait_shot(lambda i: i.crop_bytes(*length_rect) != before.crop_bytes(*length_rect),
+                      "the length text to change")
+    img = s.wait_shot(lambda i: left_edge(i, length_rect, is_bluish) is not None
+                      and left_edge(i, length_rect, is_bluish) < left_edge(before, length_rect, is_bluish) - 4,
+                      "the length text to widen")
+    check(158 <= right_edge(img, length_rect, is_bluish) <= 163,
+          "the length text stays right-aligned at 164")
+
+    s.click(EXIT_BUTTON)
+    check(s.exit_status() == 0, "Exit should end with status 0")
+
+
+def drag_thumb_to_end(s, bar_y):
+    # The arrows at both ends also differ from the trough; the thumb is the
+    # run that moves, so take the run that is not at either end.
+    img = s.shot()
+    x0, x1 = thumb_inner(img, bar_y)
+    s.d.drag(s.window, (x0 + x1) // 2, bar_y + 8, 700, bar_y + 8)
+
+
+def thumb_inner(img, bar_y):
+    y = bar_y + 8
+    row = [img.pixel(x, y) for x in range(180, 340)]
+    trough = max(set(row), key=row.count)
+    runs, start = [], None
+    for i, p in enumerate(row + [trough]):
+        if p != trough and start is None:
+            start = i
+        elif p == trough and start is not None:
+            runs.append((180 + start, 180 + i))
+            start = None
+    inner = [r for r in runs if r[0] > 180 + 12 and r[1] < 340 - 12]
+    if not inner:
+        raise CheckFailed(f"no scroll-bar thumb found on row {y}: runs {runs}")
+    return max(inner, key=lambda r: r[1] - r[0])
+
+
+def reference_file(s, name, options):
+    path = os.path.join(s.d.workdir, name)
+    result = subprocess.run([s.cli, path, "--quiet", *options], capture_output=True, timeout=60)
+    check(result.returncode == 0, f"orvanta-cli failed: {result.stderr.decode(errors='replace')}")
+    return path
+
+
+def files_equal(a, b):
+    return subprocess.run(["cmp", a, b], capture_output=True).returncode == 0
+
+
+def scenario_make_file_default(s):
+    ref = reference_file(s, "reference.wav", [])
+    out = os.path.join(s.d.workdir, "default.wav")
+    s.enter_file_name(out)
+    s.make_file_and_answer("Return")
+    s.wait_run_finished(out, os.path.getsize(ref))
+    check(os.path.getsize(ref) == 88292, "the default file is 88292 bytes")
+    check(files_equal(out, ref), "the window's file differs from orvanta-cli's")
+    s.d.close_request(s.window)
+    check(s.exit_status() == 0, "closing after a run should end with status 0")
+
+
+def scenario_make_file_settings(s):
+    # Mono, 8 bit, 44100, square, 10.0 s, left frequency paged up by 30 Hz.
+    for button in (OUTPUT_MODE_BUTTON, SAMPLE_SIZE_BUTTON, SAMPLE_RATE_BUTTON, WAVE_SHAPE_BUTTON):
+        s.click(button)
+    s.wait_shot(lambda i: is_blue_text(i, 480, 56) and is_blue_text(i, 480, 148)
+                and is_blue_text(i, 480, 260) and shows_square(i), "the new choices")
+    drag_thumb_to_end(s, 80)
+    before = s.shot()
+    for _ in range(3):
+        s.click((330, 128))  # the trough right of the thumb: one page each
+        time.sleep(0.15)
+    s.wait_shot(lambda i: i.crop_bytes(96, 120, 176, 136) != before.crop_bytes(96, 120, 176, 136),
+                "the left frequency text to change")
+    ref = reference_file(s, "reference.wav", ["--mode", "mono", "--bits", "8", "--rate", "44100",
+                                              "--shape", "square", "--length", "10",
+                                              "--left", "470", "--right", "1000"])
+    out = os.path.join(s.d.workdir, "settings.wav")
+    s.enter_file_name(out)
+    s.make_file_and_answer("Return")
+    s.wait_run_finished(out, os.path.getsize(ref))
+    check(files_equal(out, ref), "the window's file differs from orvanta-cli's")
+    s.click(EXIT_BUTTON)
+    check(s.exit_status() == 0, "Exit after a run should end with status 0")
+
+
+def scenario_cancel(s):
+    out = os.path.join(s.d.workdir, "cancelled.wav")
+    s.enter_file_name(out)
+    before = s.shot()
+    s.make_file_and_answer("Escape")
+    time.sleep(0.5)
+    check(not os.path.exists(out), "Cancel must not create the file")
+    img = s.shot()
+    check(buttons_shown(img), "the buttons stay after Cancel")
+    check(img.crop_bytes(300, 0, 580, 272) == before.crop_bytes(300, 0, 580, 272),
+          "Cancel should change nothing on screen")
+    s.click(EXIT_BUTTON)
+    check(s.exit_status() == 0, "Exit should end with status 0")
+
+
+def scenario_missing_directory(s):
+    out = os.path.join(s.d.workdir, "missing", "tone.wav")
+    s.enter_file_name(out)
+    s.make_file_and_answer("Return")
+    box = s.d.wait_window("Error")
+    check(buttons_shown(s.shot()), "the buttons stay visible with the open error")
+    s.d.activate(box)
+    s.d.key("Return")
+    s.d.wait_no_window("Error")
+    check(not os.path.exists(os.path.dirname(out)), "nothing is created")
+    # The window still works: a setting changes, then Exit ends it.
+    s.click(WAVE_SHAPE_BUTTON)
+    s.wait_shot(shows_square, "the square picture after the error")
+    s.click(EXIT_BUTTON)
+    check(s.exit_status() == 0, "Exit after the error box should end with status 0")
+
+
+def scenario_disk_full(s):
+    s.enter_file_name("/dev/full")
+    s.make_file_and_answer("Return")
+    box = s.d.wait_window("Error")
+    check(s.proc.poll() is None, "the program waits for the runtime error to be read")
+    s.d.activate(box)
+    s.d.key("Return")
+    check(s.exit_status() == 101, f"a failed write should end with status 101, got {s.proc.returncode}")
+
+
+def scenario_long_name(s):
+    # The edit takes at most 77 characters; the file gets the first 77.
+    base = os.path.join(s.d.workdir, "")
+    typed = base + "n" * (90 - len(base))
+    check(len(base) < 70, f"work folder name too long: {base}")
+    ref = reference_file(s, "reference.wav", [])
+    s.enter_file_name(typed)
+    s.make_file_and_answer("Return")
+    s.wait_run_finished(typed[:77], os.path.getsize(ref))
+    check(files_equal(typed[:77], ref), "the truncated name holds the default file")
+    check(not any(len(os.path.join(base, f)) > 77 for f in os.listdir(base)),
+          "no file with a longer name")
+    s.click(EXIT_BUTTON)
+    check(s.exit_status() == 0, "Exit should end with status 0")
+
+
+def scenario_info(s):
+    for key in ("Return", "Escape"):
+        s.click(INFO_BUTTON)
+        dialog = s.d.wait_window("Information")
+        s.d.activate(dialog)
+        s.d.key(key)
+        s.d.wait_no_window("Information")
+    check(s.proc.poll() is None, "the program goes on after the Info dialog")
+    s.click(WAVE_SHAPE_BUTTON)
+    s.wait_shot(shows_square, "the square picture after the Info dialog")
+    s.click(EXIT_BUTTON)
+    check(s.exit_status() == 0, "Exit should end with status 0")
+
+
+def scenario_exit(s):
+    s.click(EXIT_BUTTON)
+    check(s.exit_status() == 0, "Exit should end with status 0")
+
+
+def scenario_close(s):
+    s.d.close_request(s.window)
+    check(s.exit_status() == 0, "closing the window should end with status 0")
+
+
+SCENARIOS = {
+    "layout": scenario_layout,
+    "controls": scenario_controls,
+    "make_file_default": scenario_make_file_default,
+    "make_file_settings": scenario_make_file_settings,
+    "cancel": scenario_cancel,
+    "missing_directory": scenario_missing_directory,
+    "disk_full": scenario_disk_full,
+    "long_name": scenario_long_name,
+    "info": scenario_info,
+    "exit": scenario_exit,
+    "close": scenario_close,
+}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("scenario", choices=sorted(SCENARIOS))
+    parser.add_argument("--orvanta", required=True)
+    parser.add_argument("--cli", required=True)
+    parser.add_argument("--screen", default="1024x768")
+    parser.add_argument("--artifacts")
+    args = parser.parse_args()
+    width, height = (int(v) for v in args.screen.split("x"))
+    with Desktop(width, height) as d:
+        s = Session(d, args.orvanta, args.cli, args.artifacts)
+        try:
+            s.start()
+            SCENARIOS[args.scenario](s)
+        except (CheckFailed, DesktopError, subprocess.TimeoutExpired) as e:
+            s.save_failure(f"{args.scenario}-{args.screen}")
+            print(f"FAILED {args.scenario} at {args.screen}: {e}", file=sys.stderr)
+            return 1
+    print(f"passed {args.scenario} at {args.screen}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
