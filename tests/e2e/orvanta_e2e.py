@@ -46,8 +46,9 @@ def check(condition, message):
 class Session:
     """One run of the window program on one desktop."""
 
-    def __init__(self, desktop, orvanta, cli, artifacts):
+    def __init__(self, desktop, orvanta, cli, artifacts=None, wrapper=()):
         self.d = desktop
+        self.wrapper = list(wrapper)
         self.orvanta = orvanta
         self.cli = cli
         self.artifacts = artifacts
@@ -58,7 +59,7 @@ class Session:
         self.last = None
 
     def start(self):
-        self.proc = self.d.start([self.orvanta], stdout=subprocess.DEVNULL,
+        self.proc = self.d.start(self.wrapper + [self.orvanta], stdout=subprocess.DEVNULL,
                                  stderr=open(os.path.join(self.d.workdir, "stderr.txt"), "wb"))
         self.window = self.d.wait_window("Orvanta")
         # The first paint is done once the banner's white bottom row is there.
