@@ -1,0 +1,71 @@
+#include "cli/cli_run.h"
+
+#include <cstring>
+#include <string>
+
+#include "cli/cli_options.h"
+#include "cli/progress_text.h"
+#include "engine/fatal_io_error.h"
+#include "engine/tone_plan.h"
+#include "engine/tone_writer.h"
+
+namespace {
+
+std::FILE* ProgressStream = nullptr;
+
+void ShowProgress(ToneState& state, void*) {
+  char text[48];
+  FormatProgress(state.SamplesDone, state.SamplesTotal, text, sizeof text);
+  std::fputs(text, ProgressStream);
+  std::fflush(ProgressStream);
+}
+
+// Starts the runtime-error text on a line of its own after the bar.
+void ReportAfterProgress(const char* text) { std::fprintf(ProgressStream, "\n%s\n", text); }
+
+}  // namespace
+
+int RunCli(int argc, const char* const* argv, std::FILE* out, std::FILE* err, bool errIsTerminal) {
+  CliOptions options;
+  std::string help, complaint;
+  const int parsed = ParseCliOptions(argc, argv, options, help, complaint);
+  if (parsed >= 0) {
+    std::fputs(help.c_str(), out);
+    std::fputs(complaint.c_str(), err);
+    return parsed;
+  }
+
+  // Static: the record holds the block buffers, too big for a small stack.
+  static ToneState state;
+  state = ToneState{};
+  state.Header.Channels = options.Channels;
+  state.Header.BitsPerSample = options.Bits;
+  state.Header.SampleRate = options.Rate;
+  state.LengthSecs = Real::FromInt(options.LengthTenths) / Real::FromInt(10);
+  state.LeftFreq = options.LeftFreq;
+  state.RightFreq = options.RightFreq;
+  state.SquareWave = options.Square;
+  std::strncpy(state.FileName, options.File.c_str(), sizeof state.FileName - 1);
+
+  const std::uint32_t size = PlanToneFile(state);
+  std::fprintf(out, "The SIZE of the .wav file will be %u bytes.\n", static_cast<unsigned>(size));
+  std::fflush(out);
+  if (options.SizeOnly) return 0;
+
+  if (!OpenToneFile(state)) {
+    std::fprintf(err, "Unable to open .wav file. %s: %s\n", state.FileName, std::strerror(IoSystemError()));
+    return 1;
+  }
+
+  const bool progress = errIsTerminal && !options.Quiet;
+  if (progress) {
+    ProgressStream = err;
+    SetFatalIoReporter(ReportAfterProgress);
+  }
+  WriteToneFile(state, progress ? ShowProgress : nullptr, nullptr);
+  if (progress) {
+    std::fputc('\n', err);
+    SetFatalIoReporter(nullptr);
+  }
+  return 0;
+}

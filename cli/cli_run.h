@@ -1,0 +1,7 @@
+#pragma once
+
+#include <cstdio>
+
+// The whole of orvanta-cli: parse, plan, print the size, create and write.
+// Returns the exit status; a failed write or close ends the process.
+int RunCli(int argc, const char* const* argv, std::FILE* out, std::FILE* err, bool errIsTerminal);

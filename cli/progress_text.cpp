@@ -1,0 +1,18 @@
+#include "cli/progress_text.h"
+
+#include <cstdio>
+
+#include "engine/real.h"
+
+int ProgressCellsFor(std::int32_t done, std::int32_t total) {
+  const Real share = Real::FromInt(done) / Real::FromInt(total);
+  return static_cast<int>((share * Real::FromInt(ProgressCells)).Trunc());
+}
+
+void FormatProgress(std::int32_t done, std::int32_t total, char* out, std::size_t size) {
+  const int cells = ProgressCellsFor(done, total);
+  char bar[ProgressCells + 1];
+  for (int i = 0; i < ProgressCells; ++i) bar[i] = i < cells ? '#' : '-';
+  bar[ProgressCells] = '\0';
+  std::snprintf(out, size, "\r%3d %% [%s]", 5 * cells, bar);
+}
