@@ -209,10 +209,14 @@ class Desktop:
                    f"the window titled {title!r} to go")
 
     def geometry(self, window):
-        """Client-area position and size on the screen."""
-        out = self.run(["xdotool", "getwindowgeometry", "--shell", str(window)]).stdout
-        values = dict(line.split("=", 1) for line in out.decode().split())
-        return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+        """Client-area position on the screen and size."""
+        out = self.run(["xwininfo", "-id", str(window)]).stdout.decode()
+        values = {}
+        for line in out.splitlines():
+            key, _, value = line.strip().partition(":")
+            values[key] = value.strip()
+        return tuple(int(values[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y",
+                                              "Width", "Height"))
 
     def activate(self, window):
         self.run(["xdotool", "windowactivate", "--sync", str(window)], check=False)
