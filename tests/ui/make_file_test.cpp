@@ -1,0 +1,264 @@
+// The Make File command: confirmation, the file written, the open failure
+// and the progress display.
+#include <gtest/gtest.h>
+
+#include <QMessageBox>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/tone_plan.h"
+#include "engine/tone_writer.h"
+#include "platform/handle_count.h"
+#include "tests/ui/ui_test_support.h"
+
+namespace {
+
+constexpr COLORREF Panel = 0x00C0C0C0;
+constexpr COLORREF Red = 0x000000FF;
+constexpr COLORREF Grey = 0x00808080;
+
+namespace fs = std::filesystem;
+
+fs::path TempFile(const std::string& name) {
+  const fs::path dir = fs::temp_directory_path() / ("orvanta-ui-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path path = dir / name;
+  fs::remove(path);
+  return path;
+}
+
+std::vector<char> Bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void SetName(ToneWindow& w, const std::string& name) { w.FileNameEdit->SetText(name.c_str()); }
+
+bool ButtonsVisible(const ToneWindow& w) {
+  return IsWindowVisible(w.MakeFileButton->HWindow()) && IsWindowVisible(w.ExitButton->HWindow()) &&
+         IsWindowVisible(w.InfoButton->HWindow());
+}
+
+bool StripBlank(const QImage& image) {
+  for (int y = 272; y < 296; ++y)
+    for (int x = 94; x < 386; ++x)
+      if (PixelAt(image, x, y) != Panel) return false;
+  return true;
+}
+
+TEST(MakeFile, CancelLeavesNoFileAndNoChange) {
+  LiveWindow w;
+  const fs::path path = TempFile("cancel.wav");
+  SetName(*w, path.string());
+  const QImage before = Repainted(*w);
+  const int handles = LiveHandles();
+  ModalSeen box;
+  AnswerNextModal(&box, ModalAnswer::Escape);
+  Press(*w, IdMakeFile);
+  ASSERT_TRUE(box.seen);
+  EXPECT_EQ(box.title, "ATTENTION");
+  EXPECT_EQ(box.text, "The SIZE of the .wav file will be 88292 bytes.");
+  EXPECT_EQ(box.icon, QMessageBox::Warning);
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_TRUE(ButtonsVisible(*w));
+  EXPECT_EQ(Surface(*w), before);
+  EXPECT_EQ(LiveHandles(), handles);
+}
+
+struct Settings {
+  const char* name;
+  int lengthTenths;
+  int left, right;
+  bool mono, bits8, square;
+  int ratePresses;  // from 22050: 1 gives 44100, 2 gives 11025
+};
+
+const Settings runs[] = {
+    {"defaults", 10, 440, 1000, false, false, false, 0},
+    {"mono8square", 3, 440, 1000, true, true, true, 2},
+    {"stereo8fast", 2, 0, 10000, false, true, false, 1},
+    {"mono16", 1, 10000, 1000, true, false, false, 0},
+};
+
+void Apply(ToneWindow& w, const Settings& s) {
+  w.LengthBar->Scroll(SB_THUMBPOSITION, s.lengthTenths);
+  w.LeftFreqBar->Scroll(SB_THUMBPOSITION, s.left);
+  w.RightFreqBar->Scroll(SB_THUMBPOSITION, s.right);
+  if (s.mono) Press(w, IdOutputMode);
+  if (s.bits8) Press(w, IdSampleSize);
+  if (s.square) Press(w, IdWaveShape);
+  for (int i = 0; i < s.ratePresses; ++i) Press(w, IdSampleRate);
+}
+
+// The same settings on a plain generator record, written by the engine.
+std::vector<char> EngineFile(const ToneWindow& w, const fs::path& path) {
+  auto state = std::make_unique<ToneState>();
+  state->Header.Channels = w.Header.Channels;
+  state->Header.BitsPerSample = w.Header.BitsPerSample;
+  state->Header.SampleRate = w.Header.SampleRate;
+  state->LengthSecs = w.LengthSecs;
+  state->LeftFreq = w.LeftFreq;
+  state->RightFreq = w.RightFreq;
+  state->SquareWave = w.SquareWave;
+  std::snprintf(state->FileName, sizeof(state->FileName), "%s", path.c_str());
+  PlanToneFile(*state);
+  EXPECT_TRUE(OpenToneFile(*state));
+  WriteToneFile(*state, [](ToneState&, void*) {}, nullptr);
+  return Bytes(path);
+}
+
+class Runs : public testing::TestWithParam<Settings> {};
+
+TEST_P(Runs, OkWritesTheEnginesFileAndRestoresTheWindow) {
+  const Settings& s = GetParam();
+  LiveWindow w;
+  Apply(*w, s);
+  const fs::path path = TempFile(std::string(s.name) + ".wav");
+  SetName(*w, path.string());
+  const QImage before = Repainted(*w);
+  const int handles = LiveHandles();
+  ModalSeen box;
+  AnswerNextModal(&box, ModalAnswer::Enter);
+  Press(*w, IdMakeFile);
+  ASSERT_TRUE(box.seen);
+  const std::vector<char> written = Bytes(path);
+  EXPECT_EQ(box.text, QString("The SIZE of the .wav file will be %1 bytes.").arg(written.size()));
+  EXPECT_EQ(LiveHandles(), handles);
+  EXPECT_TRUE(ButtonsVisible(*w));
+  EXPECT_FALSE(w->ProgressFresh);
+  EXPECT_EQ(Repainted(*w), before);
+  EXPECT_EQ(written, EngineFile(*w, TempFile(std::string(s.name) + "-engine.wav")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, Runs, testing::ValuesIn(runs),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MakeFile, ANameThatCannotBeCreatedGivesTheErrorBox) {
+  LiveWindow w;
+  const fs::path path = TempFile("missing-dir") / "x.wav";
+  SetName(*w, path.string());
+  ModalSeen confirm;
+  ModalSeen error;
+  AnswerNextModal(&confirm, ModalAnswer::Enter);
+  // The error box follows the confirmation; poll for it once that is gone.
+  QTimer::singleShot(0, [&] {
+    QTimer* chain = new QTimer;
+    chain->setInterval(10);
+    QObject::connect(chain, &QTimer::timeout, [&, chain] {
+      if (!confirm.seen || QApplication::activeModalWidget() != nullptr) return;
+      chain->stop();
+      chain->deleteLater();
+      AnswerNextModal(&error, ModalAnswer::Enter);
+    });
+    chain->start();
+  });
+  Press(*w, IdMakeFile);
+  ASSERT_TRUE(confirm.seen);
+  ASSERT_TRUE(error.seen);
+  EXPECT_EQ(error.text, "      Unable to open .wav file.      ");
+  EXPECT_EQ(error.icon, QMessageBox::Critical);
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_TRUE(ButtonsVisible(*w));
+  EXPECT_FALSE(w->ProgressFresh);
+}
+
+// Records what each progress update left on screen.
+class WatchedWindow : public ToneWindow {
+ public:
+  using ToneWindow::ToneWindow;
+  struct Update {
+    bool fresh;
+    std::int32_t done, total;
+    QImage strip;
+    bool buttonsHidden;
+  };
+  std::vector<Update> updates;
+
+  void ShowProgress() override {
+    const bool fresh = ProgressFresh;
+    ToneWindow::ShowProgress();
+    const bool hidden = !IsWindowVisible(MakeFileButton->HWindow()) &&
+                        !IsWindowVisible(ExitButton->HWindow()) &&
+                        !IsWindowVisible(InfoButton->HWindow());
+    updates.push_back({fresh, SamplesDone, SamplesTotal,
+                       ClientSurface(HWindow()).copy(94, 272, 292, 24), hidden});
+  }
+};
+
+// Columns of the bar row whose colour is c, counted from the bar's start.
+int RunOf(const QImage& strip, COLORREF c, int y) {
+  int x = 146 - 94;
+  while (x < strip.width() && PixelAt(strip, x, y) == c) ++x;
+  return x - (146 - 94);
+}
+
+void RunAndWatch(LiveWindow<WatchedWindow>& w, const std::string& name) {
+  const fs::path path = TempFile(name);
+  SetName(*w, path.string());
+  ModalSeen box;
+  AnswerNextModal(&box, ModalAnswer::Enter);
+  Press(*w, IdMakeFile);
+  ASSERT_TRUE(box.seen);
+  ASSERT_FALSE(w->updates.empty());
+}
+
+TEST(Progress, OneBlockRunShowsOneFullUpdate) {
+  LiveWindow<WatchedWindow> w;
+  Apply(*w, runs[1]);  // mono, 8 bit, 11025, 0.3 s: 3308 samples, 2 blocks
+  w->LengthBar->Scroll(SB_TOP);  // 0.1 s: 1102 samples, one block
+  RunAndWatch(w, "one-block.wav");
+  ASSERT_EQ(w->updates.size(), 1u);
+  const auto& u = w->updates[0];
+  EXPECT_TRUE(u.fresh);
+  EXPECT_TRUE(u.buttonsHidden);
+  EXPECT_EQ(u.done, u.total);
+  const int y = u.strip.height() / 2;
+  const int red = RunOf(u.strip, Red, y);
+  EXPECT_GE(red, 20 * 4);
+  EXPECT_LE(red, 20 * 12);
+  EXPECT_EQ(PixelAt(u.strip, 146 - 94 + red, y), Panel);  // no grey left over
+  EXPECT_TRUE(StripBlank(Surface(*w)));
+  EXPECT_TRUE(ButtonsVisible(*w));
+}
+
+TEST(Progress, PercentRisesInStepsOfFiveToAHundred) {
+  LiveWindow<WatchedWindow> w;  // defaults: 22 blocks
+  RunAndWatch(w, "long.wav");
+  const auto& updates = w->updates;
+  ASSERT_EQ(updates.size(), 22u);
+  const int y = updates[0].strip.height() / 2;
+  // The first update: the whole grey bar and no red cell.
+  const int barWidth = RunOf(updates[0].strip, Grey, y);
+  ASSERT_EQ(barWidth % 20, 0);
+  const int cellWidth = barWidth / 20;
+  EXPECT_EQ(RunOf(updates[0].strip, Red, y), 0);
+  int lastCells = 0;
+  QImage lastPercent;
+  for (std::size_t i = 0; i < updates.size(); ++i) {
+    SCOPED_TRACE(i);
+    const auto& u = updates[i];
+    EXPECT_EQ(u.fresh, i == 0);
+    EXPECT_TRUE(u.buttonsHidden);
+    const int cells = static_cast<int>(std::floor(20.0 * u.done / u.total));
+    EXPECT_EQ(RunOf(u.strip, Red, y), cells * cellWidth);
+    // Behind the red cells the rest of the grey bar, or nothing at 100 %.
+    EXPECT_EQ(PixelAt(u.strip, 146 - 94 + cells * cellWidth, y), cells == 20 ? Panel : Grey);
+    EXPECT_GE(cells, lastCells);
+    // The percentage text changes exactly when the cell count does.
+    const QImage percent = u.strip.copy(0, 0, 146 - 94, u.strip.height());
+    if (i > 0) {
+      EXPECT_EQ(percent == lastPercent, cells == lastCells);
+    }
+    lastCells = cells;
+    lastPercent = percent;
+  }
+  EXPECT_EQ(lastCells, 20);
+  EXPECT_TRUE(StripBlank(Surface(*w)));
+}
+
+}  // namespace
