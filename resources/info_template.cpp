@@ -1,5 +1,7 @@
 #include "resources/info_template.h"
 
+#include <iterator>
+
 #include "platform/handles.h"
 
 namespace {
