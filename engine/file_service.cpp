@@ -11,7 +11,7 @@ std::uint16_t LastError = 0;
 int LastErrno = 0;
 
 InjectedFileFault Fault;
-int WritesSinceInjection = 0;
+int WriteCounter = 0;
 
 enum class Step { Create, Write, Close };
 
@@ -71,7 +71,7 @@ void WriteOutput(OutputFile& file, const void* buffer, std::uint16_t count, std:
   std::size_t wanted = std::size_t{count} * file.RecordSize;
   int injectedErrno = 0;
   bool shortWrite = false;
-  if (Fault.WriteNumber > 0 && ++WritesSinceInjection == Fault.WriteNumber) {
+  if (++WriteCounter == Fault.WriteNumber) {
     injectedErrno = Fault.WriteErrno;
     shortWrite = Fault.ShortWrite;
     if (shortWrite) wanted /= 2;
@@ -126,7 +126,9 @@ int IoSystemError() { return LastErrno; }
 
 void InjectFileFault(const InjectedFileFault& fault) {
   Fault = fault;
-  WritesSinceInjection = 0;
+  WriteCounter = 0;
 }
 
 void ClearFileFault() { InjectFileFault(InjectedFileFault{}); }
+
+int WritesSinceInjection() { return WriteCounter; }

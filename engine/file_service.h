@@ -59,3 +59,5 @@ struct InjectedFileFault {
 };
 void InjectFileFault(const InjectedFileFault& fault);
 void ClearFileFault();
+// Writes attempted since the last injection or clearing.
+int WritesSinceInjection();

@@ -1,0 +1,74 @@
+// FillBlock against an independent reference: quad-precision sine and
+// arithmetic, each result rounded to 40 bits by the reference's own
+// rounding. Every sample must agree.
+#include <gtest/gtest.h>
+#include <quadmath.h>
+
+#include <cstdint>
+
+#include "engine/synthesis.h"
+#include "engine/tone_plan.h"
+#include "tests/engine/tone_settings.h"
+
+namespace {
+
+using Quad = __float128;
+
+Quad Round40(Quad q) {
+  if (q == 0) return 0;
+  int e = 0;
+  const Quad m = frexpq(fabsq(q), &e);
+  const Quad r = ldexpq(floorq(ldexpq(m, 40) + 0.5Q), e - 40);
+  return q < 0 ? -r : r;
+}
+
+struct Channel {
+  Quad Phase = 0, Step = 0;
+
+  int Next(Quad twoPi, bool bits16, bool square) {
+    const Quad s = Round40(sinq(Phase));
+    long v = static_cast<long>(truncq(Round40(s * (bits16 ? 16383 : 63))));
+    Phase = Round40(Phase + Step);
+    if (Phase > twoPi) Phase = Round40(Phase - twoPi);
+    if (bits16) return square ? (v <= 0 ? -16383 : 16383) : static_cast<int>(v);
+    v += 127;
+    return square ? (v >= 128 ? 190 : 64) : static_cast<int>(v);
+  }
+};
+
+TEST(FillBlockExactness, EverySampleMatchesTheReference) {
+  const ToneSettings cases[] = {
+      {2, 16, 44100, 100, 440, 1000},
+      {1, 8, 11025, 100, 10000},
+      {2, 16, 22050, 100, 1, 9999},
+      {1, 16, 44100, 100, 3, 0, true},
+      {2, 8, 22050, 50, 2757, 5000, true},
+  };
+  for (const auto& c : cases) {
+    ToneState state;
+    Apply(c, state);
+    PlanToneFile(state);
+    const Quad twoPi = Round40(2 * M_PIq);
+    ASSERT_EQ(static_cast<double>(twoPi), state.TwoPi.ToDouble());
+    Channel left{0, Round40(Round40(Quad(c.Left) * twoPi) / c.Rate)};
+    Channel right{0, Round40(Round40(Quad(c.Right) * twoPi) / c.Rate)};
+    ASSERT_EQ(static_cast<double>(left.Step), state.LeftStep.ToDouble());
+    ASSERT_EQ(static_cast<double>(right.Step), state.RightStep.ToDouble());
+
+    const bool bits16 = c.Bits == 16;
+    std::int64_t index = 0;
+    do {
+      FillBlock(state);
+      for (int i = 0; i < state.BlockCount; ++i, ++index) {
+        Channel& ch = (c.Channels == 2 && i % 2) ? right : left;
+        const int expected = ch.Next(twoPi, bits16, c.Square);
+        const int got = bits16 ? state.Samples16[i] : state.Samples8[i];
+        ASSERT_EQ(got, expected) << "sample " << index << " of " << c.Channels << "ch " << c.Bits << "bit "
+                                 << c.Rate << " " << c.Left << "/" << c.Right;
+      }
+    } while (state.SamplesDone != state.SamplesTotal);
+    EXPECT_EQ(static_cast<double>(left.Phase), state.LeftPhase.ToDouble());
+  }
+}
+
+}  // namespace

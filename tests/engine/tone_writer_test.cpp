@@ -1,0 +1,280 @@
+#include "engine/tone_writer.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/fatal_io_error.h"
+#include "engine/synthesis.h"
+#include "engine/tone_plan.h"
+#include "tests/engine/tone_settings.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ToneWriter : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (char& c : test)
+      if (c == '/') c = '-';
+    // Relative to the working folder (the build tree) so that names fit the
+    // 80-byte name buffer, and without the pid: a death test's child runs
+    // SetUp again and must find the same folder.
+    Dir = fs::path("writer-" + test);
+    fs::remove_all(Dir);
+    fs::create_directories(Dir);
+    ClearFileFault();
+  }
+  void TearDown() override {
+    ClearFileFault();
+    fs::remove_all(Dir);
+  }
+  std::string PathOf(const char* name) const { return (Dir / name).string(); }
+
+  fs::path Dir;
+};
+
+std::vector<std::uint8_t> ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct Progress {
+  std::vector<std::uint16_t> Written;
+  std::vector<std::int32_t> Done;
+};
+
+void Record(ToneState& state, void* context) {
+  auto* p = static_cast<Progress*>(context);
+  p->Written.push_back(state.BytesWritten);
+  p->Done.push_back(state.SamplesDone);
+}
+
+TEST_F(ToneWriter, DefaultRunWritesTheWholeFile) {
+  ToneState state;
+  Apply({}, state);
+  const std::string path = PathOf("default.wav");
+  SetFileName(state, path.c_str());
+  ASSERT_EQ(PlanToneFile(state), 88292u);
+  ASSERT_TRUE(OpenToneFile(state));
+  Progress progress;
+  WriteToneFile(state, Record, &progress);
+
+  EXPECT_EQ(WritesSinceInjection(), 24);
+  ASSERT_EQ(progress.Written.size(), 22u);
+  for (std::size_t i = 0; i < 21; ++i) EXPECT_EQ(progress.Written[i], 4096);
+  EXPECT_EQ(progress.Written.back(), 2184);
+  EXPECT_EQ(progress.Done.front(), 2048);
+  EXPECT_EQ(progress.Done.back(), 44100);
+  EXPECT_EQ(state.BytesWritten, 48);
+  EXPECT_FALSE(state.OutFile.IsOpen);
+  EXPECT_EQ(IoResult(), 0);
+
+  // The file: the header, then the samples as FillBlock makes them, then the trailer.
+  const auto file = ReadAll(path);
+  ASSERT_EQ(file.size(), 88292u);
+  ToneState again;
+  Apply({}, again);
+  PlanToneFile(again);
+  std::vector<std::uint8_t> expected(reinterpret_cast<const std::uint8_t*>(&again.Header),
+                                     reinterpret_cast<const std::uint8_t*>(&again.Header) + 44);
+  do {
+    FillBlock(again);
+    for (int i = 0; i < again.BlockCount; ++i) {
+      const auto v = static_cast<std::uint16_t>(again.Samples16[i]);
+      expected.push_back(static_cast<std::uint8_t>(v));
+      expected.push_back(static_cast<std::uint8_t>(v >> 8));
+    }
+  } while (again.SamplesDone != again.SamplesTotal);
+  const auto* t = reinterpret_cast<const std::uint8_t*>(&again.Trailer);
+  expected.insert(expected.end(), t, t + 48);
+  EXPECT_EQ(file, expected);
+}
+
+TEST_F(ToneWriter, FileSizesMatchThePlan) {
+  const ToneSettings cases[] = {{1, 8, 11025, 1}, {2, 8, 22050, 13}, {1, 16, 44100, 7, 0, 0, true}};
+  for (const auto& c : cases) {
+    ToneState state;
+    Apply(c, state);
+    const std::string path = PathOf("size.wav");
+    SetFileName(state, path.c_str());
+    const std::uint32_t size = PlanToneFile(state);
+    ClearFileFault();
+    ASSERT_TRUE(OpenToneFile(state));
+    int calls = 0;
+    WriteToneFile(state, [](ToneState&, void* n) { ++*static_cast<int*>(n); }, &calls);
+    const int blocks = (state.SamplesTotal + BlockSamples - 1) / BlockSamples;
+    EXPECT_EQ(calls, blocks);
+    EXPECT_EQ(WritesSinceInjection(), blocks + 2);
+    EXPECT_EQ(fs::file_size(path), size);
+    EXPECT_EQ(fs::file_size(path), state.Header.RiffSize + 8u);
+  }
+}
+
+TEST_F(ToneWriter, ExistingFileIsReplaced) {
+  const std::string path = PathOf("old.wav");
+  { std::ofstream(path) << std::string(100000, 'x'); }
+  ToneState state;
+  Apply({1, 8, 11025, 1}, state);
+  SetFileName(state, path.c_str());
+  PlanToneFile(state);
+  ASSERT_TRUE(OpenToneFile(state));
+  WriteToneFile(state, nullptr, nullptr);
+  EXPECT_EQ(fs::file_size(path), 1194u);
+}
+
+TEST_F(ToneWriter, NameThatCannotBeCreated) {
+  const struct {
+    std::string name;
+    int err;
+  } cases[] = {{PathOf("missing/dir/x.wav"), ENOENT}, {"", ENOENT}, {Dir.string(), EISDIR}};
+  for (const auto& c : cases) {
+    ToneState state;
+    Apply({}, state);
+    SetFileName(state, c.name.c_str());
+    PlanToneFile(state);
+    EXPECT_FALSE(OpenToneFile(state)) << c.name;
+    EXPECT_FALSE(state.OutFile.IsOpen);
+    EXPECT_EQ(IoResult(), 0) << "the open path reads and so clears the error";
+    EXPECT_EQ(IoSystemError(), c.err);
+  }
+  EXPECT_FALSE(fs::exists(PathOf("missing")));
+  EXPECT_EQ(std::distance(fs::directory_iterator(Dir), fs::directory_iterator()), 0);
+}
+
+TEST(FileService, ErrorCodesAndClearing) {
+  const struct {
+    int err;
+    std::uint16_t code;
+  } cases[] = {{ENOSPC, 101}, {EIO, 101}, {EFBIG, 101}, {EDQUOT, 101}, {EROFS, 150}, {EBADF, 6}, {EACCES, 5}};
+  const std::string path = (fs::temp_directory_path() / ("orvanta-codes-" + std::to_string(::getpid()))).string();
+  for (const auto& c : cases) {
+    OutputFile file;
+    BindOutput(file, path.c_str());
+    CreateOutput(file, 1);
+    ASSERT_EQ(IoResult(), 0);
+    InjectFileFault({1, c.err});
+    std::uint16_t written = 99;
+    const char data[8] = {};
+    WriteOutput(file, data, 8, written);
+    EXPECT_EQ(written, 0);
+    EXPECT_EQ(IoResult(), c.code) << c.err;
+    EXPECT_EQ(IoResult(), 0);
+    InjectFileFault({0, 0, false, c.err});
+    CloseOutput(file);
+    EXPECT_EQ(IoResult(), c.code);
+  }
+  // A short write without an error still counts as a failed write.
+  OutputFile file;
+  BindOutput(file, path.c_str());
+  CreateOutput(file, 1);
+  InjectFileFault({1, 0, true});
+  std::uint16_t written = 0;
+  const char data[8] = {};
+  WriteOutput(file, data, 8, written);
+  EXPECT_EQ(written, 4);
+  EXPECT_EQ(IoResult(), 101);
+  CloseOutput(file);
+  WriteOutput(file, data, 8, written);
+  EXPECT_EQ(IoResult(), 103);
+  CloseOutput(file);
+  EXPECT_EQ(IoResult(), 103);
+  ClearFileFault();
+  fs::remove(path);
+}
+
+TEST(FatalIoError, TextFillsTheTemplate) {
+  const struct {
+    std::uint16_t code;
+    std::uint32_t location;
+    const char* text;
+  } cases[] = {{5, 0x0001'0A2C, "Runtime error 005 at 0001:0A2C."},
+               {103, 0x0000'ABCD, "Runtime error 103 at 0000:ABCD."},
+               {0, 0, "Runtime error 000 at 0000:0000."},
+               {42, 0xFFFF'0007, "Runtime error 042 at FFFF:0007."}};
+  for (const auto& c : cases) {
+    char text[40];
+    FormatRuntimeError(c.code, c.location, text, sizeof text);
+    EXPECT_STREQ(text, c.text);
+  }
+}
+
+// Failing runs end the process, so each runs in a death test.
+struct Failure {
+  const char* name;
+  InjectedFileFault fault;
+  const char* file;  // nullptr: a file in the test folder
+  long sizeLimit;    // > 0: a real limit on the file size (EFBIG)
+  int status;
+  const char* message;
+  std::uintmax_t leftOnDisk;
+};
+
+// Runs the default tone into path with the failure in place; never returns.
+void RunFailing(const Failure& f, const std::string& path) {
+  if (f.sizeLimit > 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{static_cast<rlim_t>(f.sizeLimit), static_cast<rlim_t>(f.sizeLimit)};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  static ToneState state;
+  Apply({}, state);
+  SetFileName(state, path.c_str());
+  PlanToneFile(state);
+  if (!OpenToneFile(state)) std::_Exit(200);
+  InjectFileFault(f.fault);
+  WriteToneFile(state, nullptr, nullptr);
+  std::_Exit(0);
+}
+
+void PrintTo(const Failure& f, std::ostream* os) { *os << f.name; }
+
+class ToneWriterFailure : public ToneWriter, public testing::WithParamInterface<Failure> {};
+
+TEST_P(ToneWriterFailure, EndsTheProcessWithTheCode) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const Failure& f = GetParam();
+  const std::string path = f.file != nullptr ? f.file : PathOf("fail.wav");
+  EXPECT_EXIT(RunFailing(f, path), testing::ExitedWithCode(f.status), f.message);
+  if (f.file == nullptr) {
+    EXPECT_EQ(fs::file_size(path), f.leftOnDisk);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ToneWriterFailure,
+    testing::Values(
+        Failure{"Header", {1, ENOSPC}, nullptr, 0, 101, "^Runtime error 101 at 0001:0A2C\\.\n$", 0},
+        Failure{"MiddleBlock", {5, EIO}, nullptr, 0, 101, "^Runtime error 101 at 0001:0A9E\\.\n$", 44 + 3 * 4096},
+        Failure{"ShortBlock", {7, 0, true}, nullptr, 0, 101, "^Runtime error 101 at 0001:0A9E\\.\n$",
+                44 + 5 * 4096 + 2048},
+        Failure{"Trailer", {24, EROFS}, nullptr, 0, 150, "^Runtime error 150 at 0001:0B12\\.\n$", 88244},
+        Failure{"Close", {0, 0, false, EBADF}, nullptr, 0, 6, "^Runtime error 006 at 0001:0B37\\.\n$", 88292},
+        Failure{"DevFull", {}, "/dev/full", 0, 101, "^Runtime error 101 at 0001:0A2C\\.\n$", 0},
+        Failure{"RealSizeLimit", {}, nullptr, 20000, 101, "^Runtime error 101 at 0001:0A9E\\.\n$", 20000}),
+    [](const testing::TestParamInfo<Failure>& info) { return std::string(info.param.name); });
+
+void ShoutingReporter(const char* text) { std::fprintf(stderr, "REPORTED <%s>\n", text); }
+
+TEST(FatalIoErrorDeathTest, UsesTheReporterAndExitsWithTheLowByte) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        SetFatalIoReporter(ShoutingReporter);
+        FatalIoError(0x0165, 0x0002'0010);
+      },
+      testing::ExitedWithCode(0x65), "^REPORTED <Runtime error 357 at 0002:0010\\.>\n$");
+}
+
+}  // namespace
