@@ -142,6 +142,9 @@ class Dialog : public Window {
   virtual void Ok();
   // Id 2 (Esc): EndDialog(2).
   virtual void Cancel();
+
+ private:
+  friend struct WindowBridge;
 };
 
 class Application {

@@ -9,6 +9,9 @@ int GetSystemMetrics(int index);
 
 bool ShowWindow(HWND window, int command);
 bool IsWindowVisible(HWND window);
+// False while the window takes no input, such as the owner of a running
+// modal dialog.
+bool IsWindowEnabled(HWND window);
 // Marks the rectangle (the whole client area for nullptr) for repainting;
 // with erase the area is first filled with the class background brush.
 void InvalidateRect(HWND window, const RECT* rect, bool erase);

@@ -1,0 +1,189 @@
+#include <QCloseEvent>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <algorithm>
+
+#include "platform/controls_widgets.h"
+#include "platform/framework.h"
+#include "platform/object_table.h"
+#include "platform/resource_store.h"
+#include "platform/system_font.h"
+#include "platform/text_1252.h"
+#include "platform/window_bridge.h"
+#include "platform/window_widget.h"
+
+using namespace platform_detail;
+
+namespace platform_detail {
+
+namespace {
+
+class DialogWidget : public QDialog, public OwnedWidget {
+ public:
+  DialogWidget(Dialog* dialog, QWidget* parent) : QDialog(parent) { owner = dialog; }
+
+  // Esc, and the close box when there is one, answer as id 2.
+  void reject() override {
+    if (owner) WindowBridge::Cancel(static_cast<Dialog*>(owner));
+  }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    event->ignore();
+    reject();
+  }
+
+  void keyPressEvent(QKeyEvent* event) override {
+    bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && event->modifiers() == Qt::NoModifier) {
+      // Enter presses the default button; with none, it still means id 1.
+      for (QPushButton* button : findChildren<QPushButton*>()) {
+        if (button->isVisible() && (button->isDefault() || button->hasFocus())) {
+          button->click();
+          return;
+        }
+      }
+      if (owner) WindowBridge::Ok(static_cast<Dialog*>(owner));
+      return;
+    }
+    QDialog::keyPressEvent(event);
+  }
+};
+
+int ToPixels(int units, int base, int per) { return (units * base + per / 2) / per; }
+
+// Static texts take & as a mnemonic prefix; "&&" is a plain ampersand.
+QString StaticText(const char* text) {
+  QString in = FromWindows1252(text), out;
+  for (qsizetype i = 0; i < in.size(); ++i) {
+    if (in[i] == '&' && i + 1 < in.size()) ++i;
+    out.append(in[i]);
+  }
+  return out;
+}
+
+}  // namespace
+
+QWidget* MakeDialogWidget(Dialog* dialog, QWidget* parent) {
+  return new DialogWidget(dialog, parent);
+}
+
+}  // namespace platform_detail
+
+Dialog::Dialog(Window* parent, const char* templateName) : Window(parent, nullptr) {
+  impl_->kind = Impl::Kind::Dialog;
+  impl_->templateName = templateName ? templateName : "";
+  // Dialogs are owned windows, not children of their owner's client area.
+  if (parent) {
+    auto& siblings = parent->impl_->children;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    impl_->parent = parent;
+  }
+}
+
+namespace {
+
+void BuildControls(Dialog* dialog, QWidget* widget, const DialogTemplate& t, DialogBaseUnits units) {
+  for (int i = 0; i < t.itemCount; ++i) {
+    const DialogItem& item = t.items[i];
+    QRect place(ToPixels(item.x, units.x, 4), ToPixels(item.y, units.y, 8),
+                ToPixels(item.width, units.x, 4), ToPixels(item.height, units.y, 8));
+    QString kind = QString(item.windowClass ? item.windowClass : "").toUpper();
+    QWidget* control = nullptr;
+    if (kind == "BUTTON") {
+      auto* button = new QPushButton(FromWindows1252(item.text), widget);
+      button->setAutoDefault(true);
+      button->setDefault((item.style & 0xF) == BS_DEFPUSHBUTTON);
+      int id = item.id;
+      QObject::connect(button, &QPushButton::clicked, button, [dialog, id] {
+        if (id == 1) {
+          WindowBridge::Ok(dialog);
+        } else if (id == 2) {
+          WindowBridge::Cancel(dialog);
+        } else {
+          auto& responses = WindowBridge::Of(dialog).responses;
+          auto it = responses.find(id);
+          if (it != responses.end()) {
+            std::function<void(const Message&)> response = it->second;
+            response(Message{id, 0, 0});
+          }
+        }
+      });
+      control = button;
+    } else if (kind == "EDIT") {
+      auto* edit = new QLineEdit(FromWindows1252(item.text), widget);
+      edit->setValidator(new Windows1252Validator(edit));
+      control = edit;
+    } else {
+      auto* label = new QLabel(StaticText(item.text), widget);
+      label->setTextFormat(Qt::PlainText);
+      label->setWordWrap(true);
+      Qt::Alignment horizontal = (item.style & 0xF) == SS_CENTER ? Qt::AlignHCenter
+                                 : (item.style & 0xF) == 2       ? Qt::AlignRight
+                                                                 : Qt::AlignLeft;
+      label->setAlignment(horizontal | Qt::AlignTop);
+      control = label;
+    }
+    control->setObjectName(QString("item%1").arg(item.id));
+    control->setGeometry(place);
+    control->setVisible(item.style & WS_VISIBLE);
+  }
+}
+
+}  // namespace
+
+int Dialog::Execute() {
+  Impl& d = *impl_;
+  const DialogTemplate* t = FindDialogTemplate(d.templateName.c_str());
+  if (!t || d.handle) return -1;
+  auto* widget = static_cast<QDialog*>(WindowBridge::EnsureWidget(this));
+  if (!widget) return -1;
+
+  DialogBaseUnits units = DialogUnits();
+  widget->setWindowFlags(FrameFlags(t->style, Qt::Dialog));
+  widget->setWindowTitle(FromWindows1252(t->caption));
+  QSize client(ToPixels(t->width, units.x, 4), ToPixels(t->height, units.y, 8));
+  // The template places the frame relative to the owner's client origin;
+  // the client area sits inside it as in a classic frame.
+  QPoint origin;
+  QWidget* ownerWidget = d.parent ? WindowBridge::Of(d.parent).widget.data() : nullptr;
+  if (ownerWidget) origin = ownerWidget->mapToGlobal(QPoint(0, 0));
+  origin += QPoint(ToPixels(t->x, units.x, 4), ToPixels(t->y, units.y, 8));
+  widget->setGeometry(QRect(origin + ClientOffset(t->style), client));
+  widget->setFixedSize(client);
+  BuildControls(this, widget, *t, units);
+
+  d.handle = RegisterWindow(widget, this);
+  d.ended = false;
+  d.endCode = 0;
+  SetupWindow();
+
+  auto* ownerPainting = qobject_cast<WindowWidget*>(ownerWidget);
+  if (ownerPainting) ownerPainting->inputEnabled = false;
+  widget->setWindowModality(Qt::ApplicationModal);
+  if (!d.ended) widget->exec();
+  if (ownerPainting) ownerPainting->inputEnabled = true;
+
+  UnregisterWindow(d.handle);
+  d.handle = 0;
+  if (QWidget* gone = d.widget) {
+    if (auto* owned = dynamic_cast<OwnedWidget*>(gone)) owned->owner = nullptr;
+    delete gone;
+  }
+  return d.ended ? d.endCode : 2;
+}
+
+void Dialog::EndDialog(int code) {
+  impl_->ended = true;
+  impl_->endCode = code;
+  if (auto* widget = qobject_cast<QDialog*>(impl_->widget.data())) widget->done(code);
+}
+
+void Dialog::Ok() {
+  if (CanClose()) EndDialog(IDOK);
+}
+
+void Dialog::Cancel() { EndDialog(IDCANCEL); }

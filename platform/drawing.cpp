@@ -1,0 +1,217 @@
+#include "platform/drawing.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPolygon>
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "platform/object_table.h"
+#include "platform/qt_bridge.h"
+#include "platform/system_font.h"
+#include "platform/text_1252.h"
+#include "platform/window_widget.h"
+
+using namespace platform_detail;
+
+namespace {
+
+constexpr COLORREF kInvalidColour = 0xFFFFFFFF;
+
+QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+
+WindowWidget* PaintingWidget(HWND window) {
+  return qobject_cast<WindowWidget*>(WidgetOf(window));
+}
+
+QImage* Target(DeviceContext& dc) {
+  if (dc.kind == DeviceContext::Kind::Memory) {
+    auto* bitmap = Find<BitmapObject>(dc.bitmap);
+    return bitmap ? &bitmap->image : nullptr;
+  }
+  WindowWidget* widget = PaintingWidget(dc.window);
+  return widget ? &widget->surface : nullptr;
+}
+
+// Runs one drawing operation on the DC's target with a painter of its own:
+// contexts held at the same time never hold painters at the same time.
+template <class Operation>
+bool Draw(HDC handle, Operation operation) {
+  auto* dc = Find<DeviceContext>(handle);
+  if (!dc) return false;
+  QImage* image = Target(*dc);
+  if (!image || image->isNull()) return false;
+  QPainter painter(image);
+  if (dc->kind == DeviceContext::Kind::Paint) painter.setClipRegion(dc->clip);
+  QRect touched = operation(painter, *dc);
+  if (dc->kind == DeviceContext::Kind::Window) dc->drawn |= touched;
+  return true;
+}
+
+HDC NewWindowDC(HWND window, DeviceContext::Kind kind) {
+  DeviceContext dc;
+  dc.kind = kind;
+  dc.window = window;
+  dc.pen = kStockBlackPen;
+  return kind == DeviceContext::Kind::Window ? AddCounted(dc, HandleKind::WindowDC) : AddObject(dc);
+}
+
+}  // namespace
+
+HDC GetDC(HWND window) {
+  if (!PaintingWidget(window)) return 0;
+  return NewWindowDC(window, DeviceContext::Kind::Window);
+}
+
+int ReleaseDC(HWND window, HDC handle) {
+  auto* dc = Find<DeviceContext>(handle);
+  if (!dc || dc->kind != DeviceContext::Kind::Window || dc->window != window) return 0;
+  QRect drawn = dc->drawn;
+  RemoveObject(handle);
+  if (WindowWidget* widget = PaintingWidget(window)) widget->ShowNow(drawn);
+  return 1;
+}
+
+COLORREF GetNearestColor(HDC handle, COLORREF colour) {
+  // The surfaces hold 24-bit colour: every colour is solid.
+  return Find<DeviceContext>(handle) ? (colour & 0x00FFFFFF) : kInvalidColour;
+}
+
+COLORREF SetBkColor(HDC handle, COLORREF colour) {
+  auto* dc = Find<DeviceContext>(handle);
+  if (!dc) return kInvalidColour;
+  return std::exchange(dc->backColour, colour & 0x00FFFFFF);
+}
+
+COLORREF SetTextColor(HDC handle, COLORREF colour) {
+  auto* dc = Find<DeviceContext>(handle);
+  if (!dc) return kInvalidColour;
+  return std::exchange(dc->textColour, colour & 0x00FFFFFF);
+}
+
+unsigned SetTextAlign(HDC handle, unsigned align) {
+  auto* dc = Find<DeviceContext>(handle);
+  if (!dc) return 0xFFFFFFFF;
+  return std::exchange(dc->align, align);
+}
+
+bool TextOut(HDC handle, int x, int y, const char* text, int count) {
+  if (!text || count < 0) return false;
+  if (count == 0) return Find<DeviceContext>(handle) != nullptr;
+  QString s = FromWindows1252(text, count);
+  return Draw(handle, [&](QPainter& painter, DeviceContext& dc) {
+    painter.setFont(SystemFont());
+    QFontMetrics metrics = painter.fontMetrics();
+    int width = metrics.horizontalAdvance(s);
+    int left = x;
+    if ((dc.align & 6) == 6) {
+      left = x - width / 2;  // TA_CENTER
+    } else if (dc.align & TA_RIGHT) {
+      left = x - width;
+    }
+    QRect cells(left, y, width, metrics.height());
+    painter.fillRect(cells, ToQColor(dc.backColour));
+    painter.setPen(ToQColor(dc.textColour));
+    painter.drawText(QPoint(left, y + metrics.ascent()), s);
+    return cells;
+  });
+}
+
+HPEN CreatePen(int style, int width, COLORREF colour) {
+  return AddCounted(PenObject{style, std::max(width, 1), colour & 0x00FFFFFF}, HandleKind::Pen);
+}
+
+HGDIOBJ SelectObject(HDC handle, HGDIOBJ object) {
+  auto* dc = Find<DeviceContext>(handle);
+  if (!dc) return 0;
+  if (Find<PenObject>(object)) return std::exchange(dc->pen, object);
+  if (Find<BitmapObject>(object)) {
+    if (dc->kind != DeviceContext::Kind::Memory) return 0;
+    return std::exchange(dc->bitmap, object);
+  }
+  return 0;
+}
+
+bool DeleteObject(HGDIOBJ object) {
+  if (IsStock(object)) return Find<BrushObject>(object) || Find<PenObject>(object) ||
+                              Find<BitmapObject>(object);
+  if (!Find<PenObject>(object) && !Find<BitmapObject>(object)) return false;
+  // An object still selected stays: deleting it would leave the DC drawing
+  // with something that is gone.
+  if (IsSelected(object)) return false;
+  RemoveObject(object);
+  return true;
+}
+
+bool Polyline(HDC handle, const POINT* points, int count) {
+  if (!points || count < 2) return false;
+  return Draw(handle, [&](QPainter& painter, DeviceContext& dc) {
+    auto* pen = Find<PenObject>(dc.pen);
+    PenObject use = pen ? *pen : PenObject{PS_SOLID, 1, 0};
+    QPolygon polygon;
+    for (int i = 0; i < count; ++i) polygon << QPoint(points[i].x, points[i].y);
+    constexpr int PS_NULL = 5;
+    if (use.style == PS_NULL) return QRect();
+    QPen qpen(ToQColor(use.colour), use.width);
+    // A flat cap leaves the final point out, as the classic line does.
+    qpen.setCapStyle(Qt::FlatCap);
+    qpen.setJoinStyle(Qt::MiterJoin);
+    painter.setPen(qpen);
+    painter.drawPolyline(polygon);
+    return polygon.boundingRect().adjusted(-use.width, -use.width, use.width, use.width);
+  });
+}
+
+HDC CreateCompatibleDC(HDC) {
+  DeviceContext dc;
+  dc.kind = DeviceContext::Kind::Memory;
+  dc.pen = kStockBlackPen;
+  dc.bitmap = kStockBitmap;
+  return AddCounted(dc, HandleKind::MemoryDC);
+}
+
+bool DeleteDC(HDC handle) {
+  auto* dc = Find<DeviceContext>(handle);
+  if (!dc || dc->kind != DeviceContext::Kind::Memory) return false;
+  RemoveObject(handle);
+  return true;
+}
+
+int GetObject(HGDIOBJ object, int size, void* out) {
+  auto* bitmap = Find<BitmapObject>(object);
+  if (!bitmap) return 0;
+  if (!out) return int(sizeof(BITMAP));
+  BITMAP info{};
+  info.bmWidth = bitmap->image.width();
+  info.bmHeight = bitmap->image.height();
+  info.bmWidthBytes = (info.bmWidth * bitmap->bitsPixel + 15) / 16 * 2;
+  info.bmPlanes = 1;
+  info.bmBitsPixel = bitmap->bitsPixel;
+  int stored = std::clamp(size, 0, int(sizeof(BITMAP)));
+  std::memcpy(out, &info, std::size_t(stored));
+  return stored;
+}
+
+bool BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceX,
+            int sourceY, std::uint32_t rop) {
+  if (rop != SRCCOPY) return false;
+  auto* from = Find<DeviceContext>(source);
+  if (!from) return false;
+  QImage* sourceImage = Target(*from);
+  if (!sourceImage) return false;
+  // A copy, so that a DC copying from its own surface reads the old pixels.
+  QRect area = QRect(sourceX, sourceY, width, height).intersected(sourceImage->rect());
+  QImage pixels = sourceImage->copy(area);
+  QPoint at(x + area.left() - sourceX, y + area.top() - sourceY);
+  return Draw(dest, [&](QPainter& painter, DeviceContext&) {
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(at, pixels);
+    return QRect(at, area.size());
+  });
+}
+
+HGDIOBJ GetStockObject(int which) {
+  HANDLE16 handle = HANDLE16(kStockBase + which);
+  return which >= 0 && Find<BrushObject>(handle) ? handle : 0;
+}

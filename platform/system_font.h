@@ -1,0 +1,17 @@
+// The stand-in for the classic system font, and the dialog base units
+// derived from it.
+#pragma once
+
+#include <QFont>
+
+// DejaVu Sans Bold, 13 pixels, hinted, not antialiased: proportional and
+// bold with a 15-pixel line, like the classic system font.
+QFont SystemFont();
+
+struct DialogBaseUnits {
+  int x;  // average character width
+  int y;  // line height
+};
+// x: the average advance of A-Z and a-z, rounded; y: the font's height.
+// With the font above: 9 and 15.
+DialogBaseUnits DialogUnits();

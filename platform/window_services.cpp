@@ -1,0 +1,162 @@
+#include "platform/window_services.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <chrono>
+
+#include "platform/classic_metrics.h"
+#include "platform/object_table.h"
+#include "platform/qt_bridge.h"
+#include "platform/text_1252.h"
+#include "platform/window_widget.h"
+
+using namespace platform_detail;
+
+int GetSystemMetrics(int index) {
+  switch (index) {
+    case SM_CXSCREEN:
+    case SM_CYSCREEN: {
+      QScreen* screen = qApp ? QGuiApplication::primaryScreen() : nullptr;
+      if (!screen) return 0;
+      QRect area = screen->geometry();
+      return index == SM_CXSCREEN ? area.width() : area.height();
+    }
+    case SM_CXVSCROLL:
+    case SM_CYHSCROLL:
+      return classic::ScrollBarSize;
+    case SM_CYCAPTION:
+      return classic::CaptionHeight;
+    case SM_CXBORDER:
+    case SM_CYBORDER:
+      return classic::BorderWidth;
+    case SM_CXFRAME:
+    case SM_CYFRAME:
+      return classic::FrameWidth;
+    default:
+      return 0;
+  }
+}
+
+bool ShowWindow(HWND window, int command) {
+  QWidget* widget = WidgetOf(window);
+  if (!widget) return false;
+  bool wasVisible = widget->isVisible();
+  switch (command) {
+    case SW_HIDE:
+      widget->hide();
+      break;
+    case SW_SHOWMINIMIZED:
+      widget->showMinimized();
+      break;
+    default:
+      if (widget->isWindow() && widget->isMinimized()) {
+        widget->showNormal();
+      } else {
+        widget->show();
+      }
+      break;
+  }
+  return wasVisible;
+}
+
+bool IsWindowVisible(HWND window) {
+  QWidget* widget = WidgetOf(window);
+  return widget && widget->isVisible();
+}
+
+bool IsWindowEnabled(HWND window) {
+  QWidget* widget = WidgetOf(window);
+  if (!widget) return false;
+  if (auto* painting = qobject_cast<WindowWidget*>(widget)) {
+    if (!painting->inputEnabled) return false;
+  }
+  return widget->isEnabled();
+}
+
+void InvalidateRect(HWND window, const RECT* rect, bool erase) {
+  auto* widget = qobject_cast<WindowWidget*>(WidgetOf(window));
+  if (!widget) return;
+  QRect area = rect ? QRect(QPoint(rect->left, rect->top), QPoint(rect->right - 1, rect->bottom - 1))
+                    : widget->rect();
+  widget->Invalidate(area, erase);
+}
+
+HCURSOR LoadCursor(HINSTANCE instance, int id) {
+  if (instance) return 0;  // the program has no cursor resources
+  switch (id) {
+    case IDC_ARROW:
+      return kArrowCursor;
+    case IDC_WAIT:
+      return kWaitCursor;
+    default:
+      return 0;
+  }
+}
+
+namespace {
+HCURSOR currentCursor = kArrowCursor;
+}
+
+HCURSOR SetCursor(HCURSOR cursor) {
+  HCURSOR previous = currentCursor;
+  if (cursor == currentCursor || !qApp) {
+    currentCursor = cursor;
+    return previous;
+  }
+  auto* shape = Find<CursorObject>(cursor);
+  while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+  if (!shape) {
+    QGuiApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
+  } else if (shape->id == IDC_WAIT) {
+    // The override reaches the windows at once and the display connection
+    // is flushed with it, so it shows while no events are processed.
+    QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+  }
+  currentCursor = cursor;
+  return previous;
+}
+
+std::uint32_t GetTickCount() {
+  using namespace std::chrono;
+  return std::uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+int MessageBox(HWND owner, const char* text, const char* caption, unsigned flags) {
+  if (!qApp) return 0;
+  QWidget* parent = WidgetOf(owner);
+  if (parent) parent = parent->window();
+  QMessageBox box(parent);
+  box.setWindowTitle(caption ? FromWindows1252(caption) : QString("Error"));
+  box.setText(FromWindows1252(text));
+  box.setTextFormat(Qt::PlainText);
+  switch (flags & 0xF0) {
+    case 0x10:
+      box.setIcon(QMessageBox::Critical);
+      break;
+    case 0x20:
+      box.setIcon(QMessageBox::Question);
+      break;
+    case 0x30:
+      box.setIcon(QMessageBox::Warning);
+      break;
+    case 0x40:
+      box.setIcon(QMessageBox::Information);
+      break;
+    default:
+      break;
+  }
+  QPushButton* ok = box.addButton(QMessageBox::Ok);
+  QPushButton* cancel = nullptr;
+  if ((flags & 0xF) == MB_OKCANCEL) cancel = box.addButton(QMessageBox::Cancel);
+  box.setDefaultButton(ok);
+  box.setEscapeButton(cancel ? cancel : ok);
+  box.setWindowModality(Qt::ApplicationModal);
+  if (!parent || (flags & MB_SYSTEMMODAL)) {
+    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  }
+  box.exec();
+  return box.clickedButton() == cancel && cancel ? IDCANCEL : IDOK;
+}

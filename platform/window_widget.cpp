@@ -1,0 +1,112 @@
+#include "platform/window_widget.h"
+
+#include <QCloseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QShowEvent>
+
+#include "platform/framework.h"
+#include "platform/object_table.h"
+#include "platform/window_bridge.h"
+
+namespace platform_detail {
+
+WindowWidget::WindowWidget(Window* owner, QWidget* parent, Qt::WindowFlags flags)
+    : QWidget(parent, flags), owner(owner) {
+  // Every pixel comes from the surface; Qt need not clear anything.
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAttribute(Qt::WA_NoSystemBackground);
+  surface = QImage(1, 1, QImage::Format_RGB32);
+  surface.fill(background);
+}
+
+HWND WindowWidget::Handle() const { return owner ? WindowBridge::Handle(owner) : 0; }
+
+void WindowWidget::Invalidate(const QRegion& region, bool erase) {
+  QRegion clipped = region.intersected(rect());
+  if (clipped.isEmpty()) return;
+  invalid_ += clipped;
+  if (erase) erase_ += clipped;
+  update(clipped);
+}
+
+void WindowWidget::ShowNow(const QRect& rect) {
+  QRect area = rect.intersected(this->rect());
+  if (area.isEmpty() || !isVisible()) return;
+  showingNow_ = true;
+  repaint(area);
+  showingNow_ = false;
+  // Qt may have painted pending areas from the surface along the way; ask
+  // again for the ones still waiting for Paint.
+  if (!invalid_.isEmpty()) update(invalid_);
+}
+
+void WindowWidget::ServePaintRequest() {
+  QRegion area = invalid_;
+  QRegion erase = erase_.intersected(area);
+  invalid_ = QRegion();
+  erase_ = QRegion();
+  if (!erase.isEmpty()) {
+    QPainter painter(&surface);
+    for (const QRect& r : erase) painter.fillRect(r, background);
+  }
+  if (!owner) return;
+  QRect bounds = area.boundingRect();
+  PaintInfo info{RECT{std::int16_t(bounds.left()), std::int16_t(bounds.top()),
+                      std::int16_t(bounds.right() + 1), std::int16_t(bounds.bottom() + 1)},
+                 !erase.isEmpty()};
+  DeviceContext dc;
+  dc.kind = DeviceContext::Kind::Paint;
+  dc.window = Handle();
+  dc.pen = kStockBlackPen;
+  dc.clip = area;
+  HDC handle = AddObject(dc);
+  WindowBridge::Paint(owner, handle, info);
+  RemoveObject(handle);
+}
+
+void WindowWidget::paintEvent(QPaintEvent* event) {
+  QRegion region = event->region();
+  if (!showingNow_ && !invalid_.isEmpty()) {
+    QRegion served = invalid_;
+    ServePaintRequest();
+    QRegion outside = served.subtracted(region);
+    if (!outside.isEmpty()) update(outside);
+  }
+  QPainter painter(this);
+  for (const QRect& r : region) painter.drawImage(r.topLeft(), surface, r);
+}
+
+void WindowWidget::resizeEvent(QResizeEvent* event) {
+  QSize old = surface.size();
+  QSize now = event->size();
+  if (now.isEmpty() || now == old) return;
+  QImage grown(now, QImage::Format_RGB32);
+  grown.fill(background);
+  {
+    QPainter painter(&grown);
+    painter.drawImage(0, 0, surface);
+  }
+  surface = grown;
+  bool wider = now.width() != old.width() && (classStyle & CS_HREDRAW);
+  bool taller = now.height() != old.height() && (classStyle & CS_VREDRAW);
+  if (wider || taller) {
+    Invalidate(rect(), true);
+  } else {
+    Invalidate(QRegion(rect()).subtracted(QRect(QPoint(0, 0), old)), true);
+  }
+}
+
+void WindowWidget::showEvent(QShowEvent* event) {
+  if (!event->spontaneous()) Invalidate(rect(), true);
+  QWidget::showEvent(event);
+}
+
+void WindowWidget::closeEvent(QCloseEvent* event) {
+  // The framework decides: it asks the window and deletes the object.
+  event->ignore();
+  if (owner && inputEnabled) WindowBridge::CloseRequest(owner);
+}
+
+}  // namespace platform_detail
