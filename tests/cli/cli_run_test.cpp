@@ -1,0 +1,94 @@
+// orvanta-cli run in-process, and the progress text.
+#include "cli/cli_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli/progress_text.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadBack(std::FILE* f) {
+  std::string text;
+  std::rewind(f);
+  for (int c; (c = std::fgetc(f)) != EOF;) text += static_cast<char>(c);
+  return text;
+}
+
+TEST(ProgressText, CellsAndPercent) {
+  const struct {
+    std::int32_t done, total;
+    const char* text;
+  } cases[] = {
+      {0, 44100, "\r  0 % [--------------------]"},
+      {2048, 44100, "\r  0 % [--------------------]"},
+      {15360, 44100, "\r 30 % [######--------------]"},
+      {44099, 44100, "\r 95 % [###################-]"},
+      {44100, 44100, "\r100 % [####################]"},
+      {1102, 1102, "\r100 % [####################]"},
+  };
+  for (const auto& c : cases) {
+    char text[48];
+    FormatProgress(c.done, c.total, text, sizeof text);
+    EXPECT_STREQ(text, c.text);
+  }
+}
+
+struct InProcess {
+  int status;
+  std::string out, err;
+};
+
+InProcess RunInProcess(std::vector<const char*> args, bool terminal) {
+  args.insert(args.begin(), "orvanta-cli");
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  const int status = RunCli(static_cast<int>(args.size()), args.data(), out, err, terminal);
+  InProcess r{status, ReadBack(out), ReadBack(err)};
+  std::fclose(out);
+  std::fclose(err);
+  return r;
+}
+
+TEST(CliRun, ShowsProgressOnlyOnATerminalWithoutQuiet) {
+  const std::string name = "inprocess-progress.wav";
+  const InProcess shown = RunInProcess({name.c_str()}, true);
+  EXPECT_EQ(shown.status, 0);
+  EXPECT_EQ(shown.out, "The SIZE of the .wav file will be 88292 bytes.\n");
+  std::size_t updates = 0;
+  for (std::size_t at = 0; (at = shown.err.find('\r', at)) != std::string::npos; ++at) ++updates;
+  EXPECT_EQ(updates, 22u);
+  EXPECT_EQ(shown.err.substr(shown.err.size() - 30), "\r100 % [####################]\n");
+  EXPECT_EQ(shown.err.substr(0, 29), "\r  0 % [--------------------]");
+
+  const InProcess quiet = RunInProcess({name.c_str(), "--quiet"}, true);
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.err, "");
+  const InProcess piped = RunInProcess({name.c_str()}, false);
+  EXPECT_EQ(piped.err, "");
+  EXPECT_EQ(fs::file_size(name), 88292u);
+  fs::remove(name);
+}
+
+TEST(CliRun, SizeOnlyWritesNothing) {
+  const InProcess r = RunInProcess({"inprocess-size.wav", "--size-only", "--rate", "44100", "--length", "10"}, true);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "The SIZE of the .wav file will be 1764092 bytes.\n");
+  EXPECT_FALSE(fs::exists("inprocess-size.wav"));
+}
+
+TEST(CliRun, BadOptionExitsTwoBeforeAnything) {
+  const InProcess r = RunInProcess({"inprocess-bad.wav", "--rate", "8000"}, true);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("--rate"), std::string::npos);
+  EXPECT_FALSE(fs::exists("inprocess-bad.wav"));
+}
+
+}  // namespace
