@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+
 #include "platform/drawing.h"
 #include "platform/resource_store.h"
 #include "resources/info_template.h"
@@ -38,3 +40,12 @@ TEST_F(RegistrationTest, PicturesLoadByTheNamesTheWindowUses) {
 TEST_F(RegistrationTest, IconLoadsByItsName) { EXPECT_NE(LoadIcon(0, "orvanta_2"), 0); }
 
 }  // namespace
+
+// Icons become pixmaps, which need a GUI application object.
+int main(int argc, char** argv) {
+  // Test discovery runs this without the test's environment.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
