@@ -98,7 +98,37 @@ bool IsScrollKey(int key) {
 }
 }  // namespace
 
-void ScrollBarWidget::keyPressEvent(QKeyEvent* event) { QScrollBar::keyPressEvent(event); }
+void ScrollBarWidget::keyPressEvent(QKeyEvent* event) {
+  // The classic keys, whatever the slider's own idea of direction.
+  SliderAction action = SliderNoAction;
+  switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+      action = SliderSingleStepSub;
+      break;
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+      action = SliderSingleStepAdd;
+      break;
+    case Qt::Key_PageUp:
+      action = SliderPageStepSub;
+      break;
+    case Qt::Key_PageDown:
+      action = SliderPageStepAdd;
+      break;
+    case Qt::Key_Home:
+      action = SliderToMinimum;
+      break;
+    case Qt::Key_End:
+      action = SliderToMaximum;
+      break;
+    default:
+      QScrollBar::keyPressEvent(event);
+      return;
+  }
+  event->accept();
+  triggerAction(action);
+}
 
 void ScrollBarWidget::keyReleaseEvent(QKeyEvent* event) {
   QScrollBar::keyReleaseEvent(event);

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPolygon>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -55,6 +56,26 @@ HDC NewWindowDC(HWND window, DeviceContext::Kind kind) {
   dc.window = window;
   dc.pen = kStockBlackPen;
   return kind == DeviceContext::Kind::Window ? AddCounted(dc, HandleKind::WindowDC) : AddObject(dc);
+}
+
+// Bresenham's line from a to b, b itself left out.
+void AddLinePixels(POINT a, POINT b, QPolygon& out) {
+  int dx = std::abs(b.x - a.x), dy = -std::abs(b.y - a.y);
+  int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
+  int error = dx + dy;
+  int x = a.x, y = a.y;
+  while (x != b.x || y != b.y) {
+    out << QPoint(x, y);
+    int twice = 2 * error;
+    if (twice >= dy) {
+      error += dy;
+      x += sx;
+    }
+    if (twice <= dx) {
+      error += dx;
+      y += sy;
+    }
+  }
 }
 
 }  // namespace
@@ -153,8 +174,16 @@ bool Polyline(HDC handle, const POINT* points, int count) {
     for (int i = 0; i < count; ++i) polygon << QPoint(points[i].x, points[i].y);
     constexpr int PS_NULL = 5;
     if (use.style == PS_NULL) return QRect();
+    if (use.width <= 1) {
+      // Thin lines are plotted here, from each start point up to but not
+      // including the end point, whatever the direction.
+      QPolygon pixels;
+      for (int i = 0; i + 1 < count; ++i) AddLinePixels(points[i], points[i + 1], pixels);
+      painter.setPen(QPen(ToQColor(use.colour), 1));
+      painter.drawPoints(pixels);
+      return pixels.boundingRect();
+    }
     QPen qpen(ToQColor(use.colour), use.width);
-    // A flat cap leaves the final point out, as the classic line does.
     qpen.setCapStyle(Qt::FlatCap);
     qpen.setJoinStyle(Qt::MiterJoin);
     painter.setPen(qpen);

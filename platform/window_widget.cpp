@@ -34,6 +34,12 @@ void WindowWidget::Invalidate(const QRegion& region, bool erase) {
 void WindowWidget::ShowNow(const QRect& rect) {
   QRect area = rect.intersected(this->rect());
   if (area.isEmpty() || !isVisible()) return;
+  if (inPaintEvent_) {
+    // Drawn from inside a paint: shown when this paint or the next one
+    // copies the surface.
+    update(area);
+    return;
+  }
   showingNow_ = true;
   repaint(area);
   showingNow_ = false;
@@ -70,7 +76,9 @@ void WindowWidget::paintEvent(QPaintEvent* event) {
   QRegion region = event->region();
   if (!showingNow_ && !invalid_.isEmpty()) {
     QRegion served = invalid_;
+    inPaintEvent_ = true;
     ServePaintRequest();
+    inPaintEvent_ = false;
     QRegion outside = served.subtracted(region);
     if (!outside.isEmpty()) update(outside);
   }

@@ -46,6 +46,7 @@ class WindowWidget : public QWidget {
   QRegion invalid_;
   QRegion erase_;
   bool showingNow_ = false;
+  bool inPaintEvent_ = false;
 };
 
 }  // namespace platform_detail

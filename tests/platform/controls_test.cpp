@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTest>
+#include <vector>
+
+#include "platform/framework.h"
+#include "platform/qt_bridge.h"
+#include "platform/window_services.h"
+#include "test_support.h"
+
+namespace {
+
+class ControlWindow : public TestWindow {
+ public:
+  ControlWindow() {
+    bar = new ScrollBar(this, 502, 10, 10, 160, 0);
+    edit = new Edit(this, 301, "anyname.wav", 10, 40, 160, 24, 8);
+    BindResponse(502, [this](const Message& m) {
+      EXPECT_EQ(m.id, 502);
+      // The thumb has moved before the response runs.
+      EXPECT_EQ(m.position, bar->GetPosition());
+      got.push_back({m.code, m.position});
+    });
+  }
+  ScrollBar* bar;
+  Edit* edit;
+  std::vector<std::pair<int, int>> got;
+
+ protected:
+  void SetupWindow() override {
+    bar->SetRange(0, 10000);
+    bar->SetPosition(440);
+  }
+};
+
+class Controls : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window = new ControlWindow;
+    ASSERT_TRUE(window->Create());
+    window->Show(SW_SHOWNORMAL);
+    Settle();
+    bar = qobject_cast<QScrollBar*>(WidgetOf(window->bar->HWindow()));
+    edit = qobject_cast<QLineEdit*>(WidgetOf(window->edit->HWindow()));
+    ASSERT_TRUE(bar && edit);
+  }
+  void TearDown() override {
+    delete window;
+    Settle();
+  }
+  QRect Part(QStyle::SubControl part) {
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = Qt::Horizontal;
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.singleStep = bar->singleStep();
+    option.pageStep = bar->pageStep();
+    option.subControls = QStyle::SC_All;
+    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, part, bar);
+  }
+  ControlWindow* window = nullptr;
+  QScrollBar* bar = nullptr;
+  QLineEdit* edit = nullptr;
+};
+
+struct ScrollCase {
+  int start, action, thumb, expected;
+};
+
+TEST_F(Controls, ScrollActionsMoveTheThumbThenNotify) {
+  const ScrollCase cases[] = {
+      {440, SB_LINEDOWN, 0, 441},     {440, SB_LINEUP, 0, 439},   {440, SB_PAGEDOWN, 0, 450},
+      {440, SB_PAGEUP, 0, 430},       {9995, SB_PAGEDOWN, 0, 10000}, {0, SB_LINEUP, 0, 0},
+      {440, SB_THUMBTRACK, 777, 777}, {440, SB_THUMBPOSITION, 20000, 10000},
+      {440, SB_TOP, 0, 0},            {440, SB_BOTTOM, 0, 10000}, {440, SB_ENDSCROLL, 5, 440},
+  };
+  for (const ScrollCase& c : cases) {
+    window->bar->SetPosition(c.start);
+    window->got.clear();
+    window->bar->Scroll(c.action, c.thumb);
+    ASSERT_EQ(window->got.size(), 1u);
+    EXPECT_EQ(window->got[0], std::make_pair(c.action, c.expected)) << c.start << " " << c.action;
+  }
+}
+
+TEST_F(Controls, StandardHeightAndSteps) {
+  EXPECT_EQ(bar->height(), 17);
+  EXPECT_EQ(bar->singleStep(), 1);
+  EXPECT_EQ(bar->pageStep(), 10);
+}
+
+using Got = std::vector<std::pair<int, int>>;
+
+TEST_F(Controls, MouseAndKeysEndEachGestureWithEndScroll) {
+  QRect addLine = Part(QStyle::SC_ScrollBarAddLine);
+  QTest::mouseClick(bar, Qt::LeftButton, {}, addLine.center());
+  EXPECT_EQ(window->got, (Got{{SB_LINEDOWN, 441}, {SB_ENDSCROLL, 441}}));
+
+  window->got.clear();
+  QRect addPage = Part(QStyle::SC_ScrollBarAddPage);
+  QTest::mouseClick(bar, Qt::LeftButton, {}, addPage.center());
+  EXPECT_EQ(window->got, (Got{{SB_PAGEDOWN, 451}, {SB_ENDSCROLL, 451}}));
+
+  window->got.clear();
+  bar->setFocus();
+  QTest::keyClick(bar, Qt::Key_Left);
+  QTest::keyClick(bar, Qt::Key_End);
+  EXPECT_EQ(window->got,
+            (Got{{SB_LINEUP, 450}, {SB_ENDSCROLL, 450}, {SB_BOTTOM, 10000}, {SB_ENDSCROLL, 10000}}));
+
+  window->got.clear();
+  window->bar->SetPosition(5000);
+  QRect thumb = Part(QStyle::SC_ScrollBarSlider);
+  QPoint from = thumb.center();
+  QTest::mousePress(bar, Qt::LeftButton, {}, from);
+  QTest::mouseMove(bar, from - QPoint(20, 0));
+  QTest::mouseRelease(bar, Qt::LeftButton, {}, from - QPoint(20, 0));
+  ASSERT_GE(window->got.size(), 3u);
+  int dragged = window->got.back().second;
+  EXPECT_LT(dragged, 5000);
+  for (std::size_t i = 0; i + 2 < window->got.size(); ++i) {
+    EXPECT_EQ(window->got[i].first, SB_THUMBTRACK);
+  }
+  EXPECT_EQ(window->got[window->got.size() - 2], std::make_pair(SB_THUMBPOSITION, dragged));
+  EXPECT_EQ(window->got.back(), std::make_pair(SB_ENDSCROLL, dragged));
+}
+
+TEST_F(Controls, EditLimitsTypingAndRefusesCharactersOutside1252) {
+  // Text length 8 is a buffer: seven characters.
+  edit->setFocus();
+  edit->selectAll();
+  QTest::keyClicks(edit, "abcdefghij");
+  EXPECT_EQ(edit->text(), "abcdefg");
+  edit->clear();
+  for (QString typed : {QString("\u00E9"), QString("\u20AC"), QString("\u0100"), QString("\u4E2D"),
+                        QString("x")}) {
+    QTest::sendKeyEvent(QTest::KeyAction::Click, edit, Qt::Key_unknown, typed, Qt::NoModifier);
+  }
+  EXPECT_EQ(edit->text(), QString("\u00E9\u20ACx"));
+
+  struct { int size; const char* expected; } reads[] = {{80, "\xE9\x80x"}, {3, "\xE9\x80"}, {1, ""}};
+  for (const auto& r : reads) {
+    char buffer[80];
+    std::memset(buffer, '#', sizeof buffer);
+    int count = window->edit->GetText(buffer, r.size);
+    EXPECT_STREQ(buffer, r.expected);
+    EXPECT_EQ(count, int(std::strlen(r.expected)));
+  }
+  window->edit->SetText("new\xA0nam");
+  char buffer[20];
+  window->edit->GetText(buffer, sizeof buffer);
+  EXPECT_STREQ(buffer, "new\xA0nam");
+}
+
+}  // namespace
