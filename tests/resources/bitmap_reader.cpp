@@ -7,6 +7,7 @@ struct Cursor {
   std::size_t at;
   bool ok = true;
 
+  // Up to four bytes, little-endian.
   std::uint32_t Take(int count) {
     if (at + std::size_t(count) > bytes.size()) {
       ok = false;
@@ -16,6 +17,10 @@ struct Cursor {
     for (int i = 0; i < count; ++i) v |= std::uint32_t(bytes[at + i]) << (8 * i);
     at += std::size_t(count);
     return v;
+  }
+  void Skip(std::size_t count) {
+    if (at + count > bytes.size()) ok = false;
+    at += count;
   }
 };
 
@@ -31,16 +36,16 @@ bool ReadDib(const std::vector<std::uint8_t>& bytes, std::size_t offset,
   image.planes = std::uint16_t(c.Take(2));
   image.bitCount = std::uint16_t(c.Take(2));
   image.compression = c.Take(4);
-  c.Take(4 * 3);  // image size, resolution
+  c.Skip(4 * 3);  // image size, resolution
   image.coloursUsed = c.Take(4);
-  c.Take(4);
+  c.Skip(4);
   if (!c.ok || image.headerSize != 40) return error = "bad info header", false;
   if (image.bitCount != 4 && image.bitCount != 8) return error = "unexpected depth", false;
   if (image.compression != 0) return error = "compressed", false;
   const std::uint32_t colours = image.coloursUsed ? image.coloursUsed : 1u << image.bitCount;
   for (std::uint32_t i = 0; i < colours; ++i) {
     const int b = int(c.Take(1)), g = int(c.Take(1)), r = int(c.Take(1));
-    c.Take(1);
+    c.Skip(1);
     image.palette.push_back({r, g, b});
   }
   if (!c.ok) return error = "palette cut short", false;
@@ -86,7 +91,7 @@ std::optional<BmpFile> ReadBmp(const std::vector<std::uint8_t>& bytes, std::stri
   Cursor c{bytes, 0};
   file.signature = std::uint16_t(c.Take(2));
   file.fileSize = c.Take(4);
-  c.Take(4);
+  c.Skip(4);
   file.pixelOffset = c.Take(4);
   if (!c.ok || file.signature != 0x4D42) {
     error = "not a BMP";
@@ -105,7 +110,7 @@ std::optional<IcoFile> ReadIco(const std::vector<std::uint8_t>& bytes, std::stri
   file.width = std::uint8_t(c.Take(1));
   file.height = std::uint8_t(c.Take(1));
   file.colourCount = std::uint8_t(c.Take(1));
-  c.Take(1);
+  c.Skip(1);
   file.planes = std::uint16_t(c.Take(2));
   file.bitCount = std::uint16_t(c.Take(2));
   file.bytesInResource = c.Take(4);
