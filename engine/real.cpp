@@ -15,21 +15,6 @@ Real Real::FromInt(std::int64_t value) {
   return Real(Round(r, static_cast<double>(error)));
 }
 
-Real operator*(Real a, Real b) {
-  const double r = a.Value * b.Value;
-  return Real(Real::Round(r, [&] { return std::fma(a.Value, b.Value, -r); }));
-}
-
-Real operator/(Real a, Real b) {
-  const double q = a.Value / b.Value;
-  return Real(Real::Round(q, [&] {
-    // The exact quotient is q + rem / b; only the sign of rem / b matters.
-    const double rem = -std::fma(q, b.Value, -a.Value);
-    if (rem == 0) return 0.0;
-    return (rem > 0) == (b.Value > 0) ? 1.0 : -1.0;
-  }));
-}
-
 double Real::OutOfRange(std::uint64_t bits) {
   const std::uint64_t exponent = (bits >> 52) & 0x7FF;
   const std::uint64_t sign = bits & (std::uint64_t{1} << 63);

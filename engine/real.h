@@ -7,8 +7,11 @@
 
 #include <array>
 #include <bit>
+#include <cmath>
 #include <compare>
 #include <cstdint>
+
+#include "engine/fast_sine.h"
 
 class Real {
  public:
@@ -23,8 +26,19 @@ class Real {
     return Real(Round(r, [&] { return SumError(a.Value, b.Value, r); }));
   }
   friend Real operator-(Real a, Real b) { return a + Real(-b.Value); }
-  friend Real operator*(Real a, Real b);
-  friend Real operator/(Real a, Real b);
+  friend Real operator*(Real a, Real b) {
+    const double r = a.Value * b.Value;
+    return Real(Round(r, [&] { return std::fma(a.Value, b.Value, -r); }));
+  }
+  friend Real operator/(Real a, Real b) {
+    const double q = a.Value / b.Value;
+    return Real(Round(q, [&] {
+      // The exact quotient is q + rem / b; only the sign of rem / b matters.
+      const double rem = -std::fma(q, b.Value, -a.Value);
+      if (rem == 0) return 0.0;
+      return (rem > 0) == (b.Value > 0) ? 1.0 : -1.0;
+    }));
+  }
   Real operator-() const { return Real(-Value); }
 
   friend bool operator==(Real a, Real b) { return a.Value == b.Value; }
@@ -41,8 +55,18 @@ class Real {
   // Exact: every Real is a double.
   double ToDouble() const { return Value; }
 
-  // sin of the Real, correctly rounded to a Real.
-  friend Real Sin(Real phase);
+  // sin of the Real, correctly rounded to a Real. The double sine settles
+  // almost every case; only a result within a few units of the midpoint
+  // between two adjacent Reals is decided again with more precision, so
+  // the result does not depend on the last bits of any sine function.
+  friend Real Sin(Real phase) {
+    const double x = phase.Value;
+    if (x == 0) return Real();
+    const double s = FastSine(x);
+    const std::uint64_t dropped = std::bit_cast<std::uint64_t>(s) & DroppedMask;
+    if (dropped - (DroppedHalf - SineMarginUlps) > 2 * SineMarginUlps) return FromDouble(s);
+    return Real(SineNearMidpoint(x));
+  }
 
  private:
   // Every Real is held as the double of the same value; the 13 low
@@ -51,6 +75,9 @@ class Real {
 
   static constexpr std::uint64_t DroppedMask = 0x1FFF;  // 53 - 40 bits
   static constexpr std::uint64_t DroppedHalf = 0x1000;
+  // FastSine's error bound with a wide allowance, in its last-place units.
+  static constexpr std::uint64_t SineMarginUlps = 16;
+  static double SineNearMidpoint(double x);
 
   static double SumError(double a, double b, double sum) {
     // Exact error of the double sum (Knuth's two-sum).

@@ -1,7 +1,6 @@
-// The sine of a Real, correctly rounded to a Real. A double sine settles
-// almost every case; only where its result lies close to the midpoint
-// between two adjacent Reals is the decision taken again with more
-// precision, so the result does not depend on the C library's last bits.
+// The rare part of the correctly rounded sine: a FastSine result too close
+// to a midpoint between two Reals is decided again with long double and,
+// if need be, quad precision.
 #include <cfloat>
 #include <cmath>
 #include <quadmath.h>
@@ -11,8 +10,7 @@
 namespace {
 
 // Error bounds, in units of the last place of each type's sine, well above
-// what the libraries promise (below one unit).
-constexpr int DoubleMarginUlps = 16;
+// what FastSine and the libraries promise (about one unit).
 constexpr int LongMarginUlps = 16;
 constexpr int QuadMarginUlps = 16;
 
@@ -37,38 +35,27 @@ bool RoundClear(T v, int digits, int marginUlps, double& out, Frexp frexpT, Ldex
 
 }  // namespace
 
-Real Sin(Real phase) {
-  const double x = phase.Value;
-  if (x == 0) return Real();
-
-  const double s = std::sin(x);
-  if (s == 0) return Real();
-  {
-    const std::uint64_t dropped = std::bit_cast<std::uint64_t>(s) & Real::DroppedMask;
-    const auto distance = static_cast<std::int64_t>(dropped) - static_cast<std::int64_t>(Real::DroppedHalf);
-    if (distance > DoubleMarginUlps || distance < -DoubleMarginUlps) return Real::FromDouble(s);
-  }
-
+double Real::SineNearMidpoint(double x) {
   double out = 0;
   if constexpr (LDBL_MANT_DIG > DBL_MANT_DIG) {
     const long double sl = sinl(static_cast<long double>(x));
     if (RoundClear<long double>(
             sl, LDBL_MANT_DIG, LongMarginUlps, out, [](long double v, int* e) { return frexpl(v, e); },
             [](long double v, int e) { return ldexpl(v, e); }, [](long double v) { return floorl(v); }))
-      return Real::FromDouble(out);
+      return out;
   }
 
   const __float128 sq = sinq(static_cast<__float128>(x));
   if (RoundClear<__float128>(
           sq, FLT128_MANT_DIG, QuadMarginUlps, out, [](__float128 v, int* e) { return frexpq(v, e); },
           [](__float128 v, int e) { return ldexpq(v, e); }, [](__float128 v) { return floorq(v); }))
-    return Real::FromDouble(out);
+    return out;
   // Within a few units of 2^-113 of a midpoint: the nearest Real by the
   // quad sine is as good as any answer can be here.
   int exponent = 0;
   const __float128 m = frexpq(sq < 0 ? -sq : sq, &exponent);
-  const __float128 scaled = ldexpq(m, 40);
-  const double k = static_cast<double>(floorq(scaled + 0.5Q));
+  const double k = static_cast<double>(floorq(ldexpq(m, 40) + 0.5Q));
   const double magnitude = std::ldexp(k, exponent - 40);
-  return Real::FromDouble(sq < 0 ? -magnitude : magnitude);
+  return sq < 0 ? -magnitude : magnitude;
 }
+
