@@ -240,16 +240,16 @@ class Desktop:
     # Input ---------------------------------------------------------------
 
     def click(self, window, x, y):
-        self.run(["xdotool", "mousemove", "--sync", "--window", str(window), str(x), str(y),
+        self.run(["xdotool", "mousemove", "--window", str(window), str(x), str(y),
                   "click", "1"])
 
     def drag(self, window, x0, y0, x1, y1, steps=8):
-        self.run(["xdotool", "mousemove", "--sync", "--window", str(window), str(x0), str(y0),
+        self.run(["xdotool", "mousemove", "--window", str(window), str(x0), str(y0),
                   "mousedown", "1"])
         for i in range(1, steps + 1):
             x = x0 + (x1 - x0) * i // steps
             y = y0 + (y1 - y0) * i // steps
-            self.run(["xdotool", "mousemove", "--sync", "--window", str(window), str(x), str(y)])
+            self.run(["xdotool", "mousemove", "--window", str(window), str(x), str(y)])
             time.sleep(0.02)
         self.run(["xdotool", "mouseup", "1"])
 

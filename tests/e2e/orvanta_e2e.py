@@ -214,6 +214,12 @@ def right_bar_shown(img):
 
 def check_layout(s, img):
     """The default window: stereo, 16 bit, 22050 samples/s, sine."""
+    problems = []
+
+    def check(condition, message):  # noqa: F811  (collects every layout fault)
+        if not condition:
+            problems.append(message)
+
     shift = s.shift
     frame_w = 120 + 4 * shift
     b = s.banner_y
@@ -254,6 +260,8 @@ def check_layout(s, img):
     check(right_bar_shown(img), "the right frequency bar")
     check(buttons_shown(img), "the Make File, Exit and Info buttons")
     check(progress_strip_blank(img), "the progress strip should be blank")
+    if problems:
+        raise CheckFailed("; ".join(problems))
 
 
 # Scenarios ------------------------------------------------------------------
@@ -324,28 +332,30 @@ def scenario_controls(s):
 
 
 def drag_thumb_to_end(s, bar_y):
-    # The arrows at both ends also differ from the trough; the thumb is the
-    # run that moves, so take the run that is not at either end.
-    img = s.shot()
-    x0, x1 = thumb_inner(img, bar_y)
-    s.d.drag(s.window, (x0 + x1) // 2, bar_y + 8, 700, bar_y + 8)
+    x0, x1 = thumb_face(s.shot(), bar_y)
+    # Past the bar's right end, but not so far that the thumb snaps back.
+    s.d.drag(s.window, (x0 + x1) // 2, bar_y + 8, 348, bar_y + 8)
 
 
-def thumb_inner(img, bar_y):
+def thumb_face(img, bar_y, arrow=17):
+    """Columns of the scroll-bar thumb's face on the bar's middle row: the
+    trough is dithered, so the thumb is the widest run of plain panel grey
+    between the two arrow buttons."""
     y = bar_y + 8
-    row = [img.pixel(x, y) for x in range(180, 340)]
-    trough = max(set(row), key=row.count)
-    runs, start = [], None
-    for i, p in enumerate(row + [trough]):
-        if p != trough and start is None:
-            start = i
-        elif p == trough and start is not None:
-            runs.append((180 + start, 180 + i))
+    best, start = None, None
+    xs = range(180 + arrow, 340 - arrow)
+    for x in list(xs) + [None]:
+        plain = x is not None and img.pixel(x, y) == PANEL and img.pixel(x - 1, y) == PANEL
+        if plain and start is None:
+            start = x - 1
+        elif not plain and start is not None:
+            end = (x if x is not None else xs.stop)
+            if best is None or end - start > best[1] - best[0]:
+                best = (start, end)
             start = None
-    inner = [r for r in runs if r[0] > 180 + 12 and r[1] < 340 - 12]
-    if not inner:
-        raise CheckFailed(f"no scroll-bar thumb found on row {y}: runs {runs}")
-    return max(inner, key=lambda r: r[1] - r[0])
+    if best is None or best[1] - best[0] < 3:
+        raise CheckFailed(f"no scroll-bar thumb found on row {y}")
+    return best
 
 
 def reference_file(s, name, options):
@@ -372,7 +382,8 @@ def scenario_make_file_default(s):
 
 
 def scenario_make_file_settings(s):
-    # Mono, 8 bit, 44100, square, 10.0 s, left frequency paged up by 30 Hz.
+    # Mono, 8 bit, 44100, square, 10.0 s, left frequency paged up by 30 Hz
+    # and stepped up by 2 Hz with its right arrow.
     for button in (OUTPUT_MODE_BUTTON, SAMPLE_SIZE_BUTTON, SAMPLE_RATE_BUTTON, WAVE_SHAPE_BUTTON):
         s.click(button)
     s.wait_shot(lambda i: is_blue_text(i, 480, 56) and is_blue_text(i, 480, 148)
@@ -380,13 +391,16 @@ def scenario_make_file_settings(s):
     drag_thumb_to_end(s, 80)
     before = s.shot()
     for _ in range(3):
-        s.click((330, 128))  # the trough right of the thumb: one page each
+        s.click((300, 128))  # the trough right of the thumb: one page each
+        time.sleep(0.15)
+    for _ in range(2):
+        s.click((331, 128))  # the right arrow: one line each
         time.sleep(0.15)
     s.wait_shot(lambda i: i.crop_bytes(96, 120, 176, 136) != before.crop_bytes(96, 120, 176, 136),
                 "the left frequency text to change")
     ref = reference_file(s, "reference.wav", ["--mode", "mono", "--bits", "8", "--rate", "44100",
                                               "--shape", "square", "--length", "10",
-                                              "--left", "470", "--right", "1000"])
+                                              "--left", "472", "--right", "1000"])
     out = os.path.join(s.d.workdir, "settings.wav")
     s.enter_file_name(out)
     s.make_file_and_answer("Return")
@@ -503,7 +517,7 @@ def main():
     args = parser.parse_args()
     width, height = (int(v) for v in args.screen.split("x"))
     with Desktop(width, height) as d:
-        s = Session(d, args.orvanta, args.cli, args.artifacts)
+        s = Session(d, os.path.abspath(args.orvanta), os.path.abspath(args.cli), args.artifacts)
         try:
             s.start()
             SCENARIOS[args.scenario](s)
