@@ -129,7 +129,8 @@ Window::~Window() {
   std::vector<Window*> children;
   children.swap(d.children);
   for (Window* child : children) delete child;
-  if (d.parent && !d.parent->impl_->destroying) {
+  // A dialog is not in its owner's child list, and may outlive the owner.
+  if (d.parent && d.kind != Impl::Kind::Dialog && !d.parent->impl_->destroying) {
     auto& siblings = d.parent->impl_->children;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
   }
@@ -137,7 +138,8 @@ Window::~Window() {
   d.handle = 0;
   if (QWidget* widget = d.widget) {
     ForgetOwner(widget);
-    bool parentGoes = d.parent && d.parent->impl_->destroying && !widget->isWindow();
+    bool parentGoes = d.parent && d.kind != Impl::Kind::Dialog && d.parent->impl_->destroying &&
+                      !widget->isWindow();
     if (!parentGoes) {
       // The widget may be in the middle of delivering the notification that
       // led here: it goes once control is back in the event loop.
