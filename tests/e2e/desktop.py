@@ -157,8 +157,7 @@ class Desktop:
         self.env["XDG_RUNTIME_DIR"] = runtime
         self._spawn(["openbox", "--sm-disable"], env=self.env,
                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_until(lambda: self.run(["wmctrl", "-m"], check=False).returncode == 0,
-                   15, "openbox to manage the screen")
+        wait_until(lambda: self.succeeds(["wmctrl", "-m"]), 20, "openbox to manage the screen")
 
     def close(self):
         for proc in reversed(self.procs):
@@ -187,6 +186,13 @@ class Desktop:
                                f"{result.stderr.decode(errors='replace').strip()}")
         return result
 
+    def succeeds(self, argv, timeout=3):
+        """For polling: true when the command ran and exited 0 in time."""
+        try:
+            return self.run(argv, check=False, timeout=timeout).returncode == 0
+        except subprocess.TimeoutExpired:
+            return False
+
     def start(self, argv, **kw):
         """Starts a program on this desktop, in the desktop's own folder."""
         kw.setdefault("cwd", self.workdir)
@@ -196,8 +202,11 @@ class Desktop:
     # Windows -------------------------------------------------------------
 
     def find_windows(self, title):
-        result = self.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
-                          check=False)
+        try:
+            result = self.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
+                              check=False, timeout=5)
+        except subprocess.TimeoutExpired:
+            return []
         return [int(w) for w in result.stdout.split()]
 
     def wait_window(self, title, timeout=20):

@@ -516,15 +516,19 @@ def main():
     parser.add_argument("--artifacts")
     args = parser.parse_args()
     width, height = (int(v) for v in args.screen.split("x"))
-    with Desktop(width, height) as d:
-        s = Session(d, os.path.abspath(args.orvanta), os.path.abspath(args.cli), args.artifacts)
-        try:
-            s.start()
-            SCENARIOS[args.scenario](s)
-        except (CheckFailed, DesktopError, subprocess.TimeoutExpired) as e:
-            s.save_failure(f"{args.scenario}-{args.screen}")
-            print(f"FAILED {args.scenario} at {args.screen}: {e}", file=sys.stderr)
-            return 1
+    try:
+        with Desktop(width, height) as d:
+            s = Session(d, os.path.abspath(args.orvanta), os.path.abspath(args.cli),
+                        args.artifacts)
+            try:
+                s.start()
+                SCENARIOS[args.scenario](s)
+            except (CheckFailed, DesktopError, subprocess.TimeoutExpired):
+                s.save_failure(f"{args.scenario}-{args.screen}")
+                raise
+    except (CheckFailed, DesktopError, subprocess.TimeoutExpired) as e:
+        print(f"FAILED {args.scenario} at {args.screen}: {e}", file=sys.stderr)
+        return 1
     print(f"passed {args.scenario} at {args.screen}")
     return 0
 
