@@ -48,7 +48,7 @@ inline int ExponentOf(double v) { return static_cast<int>((std::bit_cast<std::ui
   const double ax = std::fabs(x);
   if (ax < 0.3) return 1.0 - (0.5 * z - (z * r - x * y));
   // Split off qx = about x^2/8 exactly so 1 - z/2 loses no bits.
-  const double qx = ax > 0.78125 ? 0.28125 : std::bit_cast<double>(std::bit_cast<std::uint64_t>(ax / 4) & 0xFFFFFFFF00000000);
+  const double qx = ax > 0.78125 ? 0.28125 : std::bit_cast<double>(std::bit_cast<std::uint64_t>(ax * 0.25) & 0xFFFFFFFF00000000);
   const double hz = 0.5 * z - qx;
   const double a = 1.0 - qx;
   return a - (hz - (z * r - x * y));

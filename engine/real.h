@@ -59,7 +59,7 @@ class Real {
   // almost every case; only a result within a few units of the midpoint
   // between two adjacent Reals is decided again with more precision, so
   // the result does not depend on the last bits of any sine function.
-  friend Real Sin(Real phase) {
+  [[gnu::always_inline]] friend inline Real Sin(Real phase) {
     const double x = phase.Value;
     if (x == 0) return Real();
     const double s = FastSine(x);

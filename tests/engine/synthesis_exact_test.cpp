@@ -37,21 +37,31 @@ struct Channel {
 };
 
 TEST(FillBlockExactness, EverySampleMatchesTheReference) {
-  const ToneSettings cases[] = {
-      {2, 16, 44100, 100, 440, 1000},
-      {1, 8, 11025, 100, 10000},
-      {2, 16, 22050, 100, 1, 9999},
-      {1, 16, 44100, 100, 3, 0, true},
-      {2, 8, 22050, 50, 2757, 5000, true},
+  const struct {
+    ToneSettings settings;
+    double stepOverride;  // not 0: both steps set by hand after planning
+  } cases[] = {
+      {{2, 16, 44100, 100, 440, 1000}, 0},
+      {{1, 8, 11025, 100, 10000}, 0},
+      {{2, 16, 22050, 100, 1, 9999}, 0},
+      {{1, 16, 44100, 100, 3, 0, true}, 0},
+      {{2, 8, 22050, 50, 2757, 5000, true}, 0},
+      // Steps finer than any plan makes, for the general phase arithmetic.
+      {{2, 16, 22050, 30, 0, 0}, 0x1.0000000002p-17},  // lowest bit 2^-56
+      {{1, 8, 11025, 30, 0, 0}, 0.7853981633974483},
   };
-  for (const auto& c : cases) {
+  for (const auto& [c, stepOverride] : cases) {
     ToneState state;
     Apply(c, state);
     PlanToneFile(state);
+    if (stepOverride != 0) {
+      state.LeftStep = state.RightStep = Real::FromDouble(stepOverride);
+    }
     const Quad twoPi = Round40(2 * M_PIq);
     ASSERT_EQ(static_cast<double>(twoPi), state.TwoPi.ToDouble());
     Channel left{0, Round40(Round40(Quad(c.Left) * twoPi) / c.Rate)};
     Channel right{0, Round40(Round40(Quad(c.Right) * twoPi) / c.Rate)};
+    if (stepOverride != 0) left.Step = right.Step = Round40(stepOverride);
     ASSERT_EQ(static_cast<double>(left.Step), state.LeftStep.ToDouble());
     ASSERT_EQ(static_cast<double>(right.Step), state.RightStep.ToDouble());
 
