@@ -267,3 +267,59 @@ class Desktop:
 
     def type_text(self, text):
         self.run(["xdotool", "type", "--clearmodifiers", "--delay", "5", text])
+
+
+class PixelProbe:
+    """Reads a few window pixels straight from the X server (libX11 through
+    ctypes): a poll costs well under a millisecond where a whole screenshot
+    costs about a tenth of a second, which matters when timing the program."""
+
+    def __init__(self, display):
+        import ctypes
+        self._ct = ctypes
+        x11 = ctypes.CDLL("libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XGetImage.restype = ctypes.c_void_p
+        x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                  ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        x11.XGetPixel.restype = ctypes.c_ulong
+        x11.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
+        x11.XDestroyImage.argtypes = [ctypes.c_void_p]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        handler_type = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+        # A window that is not (yet) viewable makes XGetImage fail; the
+        # default handler would end this process.
+        self._handler = handler_type(lambda display, event: 0)
+        x11.XSetErrorHandler(self._handler)
+        self._x11 = x11
+        self._display = x11.XOpenDisplay(display.encode())
+        if not self._display:
+            raise DesktopError(f"cannot open display {display}")
+
+    def root(self):
+        """The root window: its pixels are the screen as shown."""
+        return self._x11.XDefaultRootWindow(self._display)
+
+    def close(self):
+        if self._display:
+            self._x11.XCloseDisplay(self._display)
+            self._display = None
+
+    def pixels(self, window, x, y, width, height):
+        """RGB pixels of the rectangle row by row, or None when unreadable."""
+        image = self._x11.XGetImage(self._display, window, x, y, width, height,
+                                    0xFFFFFFFF, 2)  # AllPlanes, ZPixmap
+        if not image:
+            return None
+        try:
+            out = []
+            for j in range(height):
+                for i in range(width):
+                    v = self._x11.XGetPixel(image, i, j)
+                    out.append(((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF))
+            return out
+        finally:
+            self._x11.XDestroyImage(image)
