@@ -227,6 +227,14 @@ class Desktop:
         return tuple(int(values[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y",
                                               "Width", "Height"))
 
+    def property_values(self, window, name):
+        """The numbers of a window property, [] when it is not set."""
+        out = self.run(["xprop", "-id", str(window), name]).stdout.decode()
+        if "=" not in out and "#" not in out:
+            return []
+        tail = out.split("=", 1)[1] if "=" in out else out.split("#", 1)[1]
+        return [int(v.strip(), 0) for v in tail.split(",") if v.strip()]
+
     def activate(self, window):
         self.run(["xdotool", "windowactivate", "--sync", str(window)], check=False)
 

@@ -112,10 +112,14 @@ class Session:
         self.d.key("ctrl+a")
         self.d.type_text(name)
 
+    def owned_by_main_window(self, window):
+        return self.d.property_values(window, "WM_TRANSIENT_FOR") == [self.window]
+
     def make_file_and_answer(self, key):
         """Presses Make File and answers the confirmation with key."""
         self.click(MAKE_FILE_BUTTON)
         box = self.d.wait_window("ATTENTION")
+        check(self.owned_by_main_window(box), "the confirmation belongs to the main window")
         self.d.activate(box)
         self.d.key(key)
         self.d.wait_no_window("ATTENTION")
@@ -266,8 +270,19 @@ def check_layout(s, img):
 
 # Scenarios ------------------------------------------------------------------
 
+MWM_HINTS_FUNCTIONS = 0x1
+MWM_FUNC_ALL = 0x1
+MWM_FUNC_MAXIMIZE = 0x10
+
+
 def scenario_layout(s):
     check_layout(s, s.shot())
+    # Sizable and minimisable but not maximisable: the window asks the window
+    # manager for no maximise function.
+    hints = s.d.property_values(s.window, "_MOTIF_WM_HINTS")
+    check(len(hints) >= 2 and hints[0] & MWM_HINTS_FUNCTIONS
+          and not hints[1] & MWM_FUNC_ALL and not hints[1] & MWM_FUNC_MAXIMIZE,
+          f"the window should not offer maximising (_MOTIF_WM_HINTS {hints})")
     s.d.close_request(s.window)
     check(s.exit_status() == 0, "closing the window should end with status 0")
 
@@ -430,6 +445,7 @@ def scenario_missing_directory(s):
     s.enter_file_name(out)
     s.make_file_and_answer("Return")
     box = s.d.wait_window("Error")
+    check(s.owned_by_main_window(box), "the open error belongs to the main window")
     check(buttons_shown(s.shot()), "the buttons stay visible with the open error")
     s.d.activate(box)
     s.d.key("Return")
@@ -472,14 +488,44 @@ def scenario_info(s):
     for key in ("Return", "Escape"):
         s.click(INFO_BUTTON)
         dialog = s.d.wait_window("Information")
+        check(s.owned_by_main_window(dialog), "the Info dialog belongs to the main window")
+        # The main window takes no input while the dialog is open.
+        s.click(OUTPUT_MODE_BUTTON)
         s.d.activate(dialog)
         s.d.key(key)
         s.d.wait_no_window("Information")
+        time.sleep(0.3)
+        img = s.shot()
+        check(is_blue_text(img, 480, 36) and right_bar_shown(img),
+              "a click while the Info dialog was open changed the output mode")
     check(s.proc.poll() is None, "the program goes on after the Info dialog")
     s.click(WAVE_SHAPE_BUTTON)
     s.wait_shot(shows_square, "the square picture after the Info dialog")
     s.click(EXIT_BUTTON)
     check(s.exit_status() == 0, "Exit should end with status 0")
+
+
+def scenario_resize(s):
+    # Resizing moves nothing, and the whole client area is painted again.
+    x, y, w, h = s.d.geometry(s.window)
+    s.d.run(["wmctrl", "-i", "-r", hex(s.window), "-e", f"0,-1,-1,{w + 100},{h + 60}"])
+    wait_until(lambda: s.d.geometry(s.window)[2:] == (w + 100, h + 60), 5, "the larger window")
+    img = s.wait_shot(lambda i: i.width == w + 100 and i.pixel(w + 50, h + 30) == PANEL,
+                      "the grown area painted")
+    check_layout(s, img)
+    s.d.run(["wmctrl", "-i", "-r", hex(s.window), "-e", f"0,-1,-1,{w - 150},{h - 100}"])
+    wait_until(lambda: s.d.geometry(s.window)[2:] == (w - 150, h - 100), 5, "the smaller window")
+    s.d.run(["wmctrl", "-i", "-r", hex(s.window), "-e", f"0,-1,-1,{w},{h}"])
+    wait_until(lambda: s.d.geometry(s.window)[2:] == (w, h), 5, "the window back at its size")
+    check_layout(s, s.wait_shot(lambda i: i.width == w and s._banner_drawn(), "the repaint"))
+    # Minimised and brought back, it shows the same picture.
+    s.d.run(["xdotool", "windowminimize", "--sync", str(s.window)])
+    s.d.wait_no_window("Orvanta")
+    s.d.run(["wmctrl", "-i", "-a", hex(s.window)])
+    s.d.wait_window("Orvanta")
+    check_layout(s, s.wait_shot(lambda i: s._banner_drawn(), "the repaint after minimising"))
+    s.d.close_request(s.window)
+    check(s.exit_status() == 0, "closing the window should end with status 0")
 
 
 def scenario_exit(s):
@@ -502,6 +548,7 @@ SCENARIOS = {
     "disk_full": scenario_disk_full,
     "long_name": scenario_long_name,
     "info": scenario_info,
+    "resize": scenario_resize,
     "exit": scenario_exit,
     "close": scenario_close,
 }
