@@ -392,6 +392,15 @@ def scenario_make_file_default(s):
     s.wait_run_finished(out, os.path.getsize(ref))
     check(os.path.getsize(ref) == 88292, "the default file is 88292 bytes")
     check(files_equal(out, ref), "the window's file differs from orvanta-cli's")
+    # A second press with the same name replaces the file without a question.
+    square = reference_file(s, "square.wav", ["--shape", "square"])
+    s.click(WAVE_SHAPE_BUTTON)
+    s.wait_shot(shows_square, "the square picture")
+    before = os.stat(out).st_mtime_ns
+    s.make_file_and_answer("Return")
+    wait_until(lambda: os.stat(out).st_mtime_ns != before and files_equal(out, square), 30,
+               "the file to be replaced by the square tone")
+    s.wait_run_finished(out, os.path.getsize(square))
     s.d.close_request(s.window)
     check(s.exit_status() == 0, "closing after a run should end with status 0")
 
@@ -463,6 +472,11 @@ def scenario_disk_full(s):
     s.make_file_and_answer("Return")
     box = s.d.wait_window("Error")
     check(s.proc.poll() is None, "the program waits for the runtime error to be read")
+    # The run ends here: Make File and Exit stay hidden behind the box (which
+    # opens mid-screen, clear of them).
+    img = s.shot()
+    check(is_blank(img, (20, 272, 94, 296)) and is_blank(img, (140, 272, 240, 296)),
+          "the buttons should stay hidden once the write has failed")
     s.d.activate(box)
     s.d.key("Return")
     check(s.exit_status() == 101, f"a failed write should end with status 101, got {s.proc.returncode}")
@@ -528,6 +542,24 @@ def scenario_resize(s):
     check(s.exit_status() == 0, "closing the window should end with status 0")
 
 
+def scenario_two_copies(s):
+    # A second copy runs on its own: closing one leaves the other working.
+    second = s.d.start([s.orvanta], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    windows = wait_until(lambda: [w for w in s.d.find_windows("Orvanta") if w != s.window],
+                         20, "the second copy's window")
+    other = windows[0]
+    s.d.close_request(s.window)
+    check(s.exit_status() == 0, "closing the first copy should end it with status 0")
+    check(second.poll() is None, "the second copy should still run")
+    s.window = other
+    s.wait_shot(lambda i: s._banner_drawn(), "the second copy's window")
+    s.click(WAVE_SHAPE_BUTTON)
+    s.wait_shot(shows_square, "the second copy's square picture")
+    s.click(EXIT_BUTTON)
+    s.proc = second
+    check(s.exit_status() == 0, "Exit in the second copy should end it with status 0")
+
+
 def scenario_exit(s):
     s.click(EXIT_BUTTON)
     check(s.exit_status() == 0, "Exit should end with status 0")
@@ -549,6 +581,7 @@ SCENARIOS = {
     "long_name": scenario_long_name,
     "info": scenario_info,
     "resize": scenario_resize,
+    "two_copies": scenario_two_copies,
     "exit": scenario_exit,
     "close": scenario_close,
 }
