@@ -15,6 +15,7 @@ import subprocess
 import sys
 import time
 
+sys.dont_write_bytecode = True  # keep the source tree free of caches
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from desktop import (PANEL, RED, SHADOW, WHITE, Desktop, DesktopError,  # noqa: E402
