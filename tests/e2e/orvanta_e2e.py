@@ -57,11 +57,11 @@ class Session:
         self.banner_y = 183 + (3 * self.shift) // 4
         self.proc = None
         self.window = None
-        self.last = None
 
     def start(self):
-        self.proc = self.d.start(self.wrapper + [self.orvanta], stdout=subprocess.DEVNULL,
-                                 stderr=open(os.path.join(self.d.workdir, "stderr.txt"), "wb"))
+        with open(os.path.join(self.d.workdir, "stderr.txt"), "wb") as err:
+            self.proc = self.d.start(self.wrapper + [self.orvanta], stdout=subprocess.DEVNULL,
+                                     stderr=err)
         self.window = self.d.wait_window("Orvanta")
         # The first paint is done once the banner's white bottom row is there.
         wait_until(lambda: self._banner_drawn(), 10, "the first paint")
@@ -72,8 +72,7 @@ class Session:
         return all(img.pixel(x, self.banner_y + 82) == WHITE for x in (11, 200, 424))
 
     def shot(self):
-        self.last = self.d.screenshot(self.window)
-        return self.last
+        return self.d.screenshot(self.window)
 
     def wait_shot(self, predicate, what, timeout=5):
         """Screenshots until predicate(image) holds; returns that image."""
@@ -290,7 +289,7 @@ def scenario_layout(s):
 
 def scenario_controls(s):
     first = s.shot()
-    label_rows = (0, 110, 176, 180)
+    label_area = (0, 110, 176, 180)
 
     s.click(WAVE_SHAPE_BUTTON)
     img = s.wait_shot(shows_square, "the square picture")
@@ -315,7 +314,7 @@ def scenario_controls(s):
     s.click(OUTPUT_MODE_BUTTON)
     img = s.wait_shot(right_bar_shown, "the right bar to come back")
     check(is_blue_text(img, 480, 36) and is_dimmed_text(img, 480, 56), "Stereo chosen again")
-    check(img.crop_bytes(*label_rows) == first.crop_bytes(*label_rows),
+    check(img.crop_bytes(*label_area) == first.crop_bytes(*label_area),
           "labels and value texts should read as at start after two toggles")
 
     s.click(SAMPLE_SIZE_BUTTON)
