@@ -11,6 +11,9 @@ status. Coordinates are client-area pixels of the main window.
 
 import argparse
 import os
+import resource
+import signal
+import struct
 import subprocess
 import sys
 import time
@@ -47,9 +50,10 @@ def check(condition, message):
 class Session:
     """One run of the window program on one desktop."""
 
-    def __init__(self, desktop, orvanta, cli, artifacts=None, wrapper=()):
+    def __init__(self, desktop, orvanta, cli, artifacts=None, wrapper=(), preexec=None):
         self.d = desktop
         self.wrapper = list(wrapper)
+        self.preexec = preexec
         self.orvanta = orvanta
         self.cli = cli
         self.artifacts = artifacts
@@ -61,7 +65,7 @@ class Session:
     def start(self):
         with open(os.path.join(self.d.workdir, "stderr.txt"), "wb") as err:
             self.proc = self.d.start(self.wrapper + [self.orvanta], stdout=subprocess.DEVNULL,
-                                     stderr=err)
+                                     stderr=err, preexec_fn=self.preexec)
         self.window = self.d.wait_window("Orvanta")
         # The first paint is done once the banner's white bottom row is there.
         wait_until(lambda: self._banner_drawn(), 10, "the first paint")
@@ -482,6 +486,41 @@ def scenario_disk_full(s):
     check(s.exit_status() == 101, f"a failed write should end with status 101, got {s.proc.returncode}")
 
 
+FULL_AFTER = 50000  # bytes a file may grow to in the disk-fills-up scenario
+
+
+def limit_file_size():
+    # Writes past the limit fail with EFBIG (once the signal that would
+    # otherwise end the process is ignored), as on a disk that fills up.
+    resource.setrlimit(resource.RLIMIT_FSIZE, (FULL_AFTER, FULL_AFTER))
+    signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+
+
+def scenario_disk_fills_up(s):
+    ref = reference_file(s, "reference.wav", [])
+    out = os.path.join(s.d.workdir, "cut.wav")
+    s.enter_file_name(out)
+    s.make_file_and_answer("Return")
+    box = s.d.wait_window("Error")
+    img = s.shot()
+    check(is_blank(img, (20, 272, 94, 296)), "Make File stays hidden after the failed write")
+    strip = (146, 272, 300, 296)
+    check(region_count(img, strip, lambda p: p == RED) > 0
+          and region_count(img, strip, lambda p: p == SHADOW) > 0,
+          "the progress bar shows the part written, red cells then grey ones")
+    s.d.activate(box)
+    s.d.key("Return")
+    check(s.exit_status() == 101, f"a failed write should end with status 101, got {s.proc.returncode}")
+    with open(out, "rb") as f:
+        data = f.read()
+    check(len(data) == FULL_AFTER, f"the cut file holds {len(data)} bytes, expected {FULL_AFTER}")
+    with open(ref, "rb") as f:
+        full = f.read()
+    check(data == full[:FULL_AFTER], "the cut file is the start of the whole file")
+    check(struct.unpack_from("<I", data, 4)[0] == len(full) - 8,
+          "the header of the cut file claims the full size")
+
+
 def scenario_long_name(s):
     # The edit takes at most 77 characters; the file gets the first 77.
     base = os.path.join(s.d.workdir, "")
@@ -578,6 +617,7 @@ SCENARIOS = {
     "cancel": scenario_cancel,
     "missing_directory": scenario_missing_directory,
     "disk_full": scenario_disk_full,
+    "disk_fills_up": scenario_disk_fills_up,
     "long_name": scenario_long_name,
     "info": scenario_info,
     "resize": scenario_resize,
@@ -599,7 +639,8 @@ def main():
     try:
         with Desktop(width, height) as d:
             s = Session(d, os.path.abspath(args.orvanta), os.path.abspath(args.cli),
-                        args.artifacts)
+                        args.artifacts,
+                        preexec=limit_file_size if args.scenario == "disk_fills_up" else None)
             try:
                 s.start()
                 SCENARIOS[args.scenario](s)
