@@ -274,7 +274,18 @@ class Desktop:
         self.run(["xdotool", "key", "--clearmodifiers", *keys])
 
     def type_text(self, text):
-        self.run(["xdotool", "type", "--clearmodifiers", "--delay", "5", text])
+        # xdotool's type drops now and then a character that the keyboard map
+        # lacks; such characters go one by one as keys named by code point.
+        run = ""
+        for ch in text + "\0":
+            if ch != "\0" and ord(ch) < 128:
+                run += ch
+                continue
+            if run:
+                self.run(["xdotool", "type", "--clearmodifiers", "--delay", "5", run])
+                run = ""
+            if ch != "\0":
+                self.key(f"U{ord(ch):04X}")
 
 
 class PixelProbe:

@@ -537,6 +537,25 @@ def scenario_long_name(s):
     check(s.exit_status() == 0, "Exit should end with status 0")
 
 
+def scenario_accented_name(s):
+    # The edit takes Windows-1252 text; the file on disk carries the name as
+    # the person typed it, in the file system's UTF-8.
+    ref = reference_file(s, "reference.wav", [])
+    name = "ton\u00e9 \u20ac.wav"  # "toné €.wav"
+    folder = os.fsencode(s.d.workdir)
+    before = set(os.listdir(folder))
+    s.enter_file_name(os.path.join(s.d.workdir, name))
+    s.make_file_and_answer("Return")
+    made = wait_until(lambda: sorted(set(os.listdir(folder)) - before), 30, "a new file")
+    s.wait_shot(lambda img: buttons_shown(img) and progress_strip_blank(img),
+                "the buttons to come back after the run", 30)
+    check(made == [os.fsencode(name)], f"expected the file {os.fsencode(name)!r}, found {made!r}")
+    check(files_equal(os.path.join(s.d.workdir, name), ref),
+          "the window's file differs from orvanta-cli's")
+    s.click(EXIT_BUTTON)
+    check(s.exit_status() == 0, "Exit should end with status 0")
+
+
 def scenario_info(s):
     for key in ("Return", "Escape"):
         s.click(INFO_BUTTON)
@@ -619,6 +638,7 @@ SCENARIOS = {
     "disk_full": scenario_disk_full,
     "disk_fills_up": scenario_disk_fills_up,
     "long_name": scenario_long_name,
+    "accented_name": scenario_accented_name,
     "info": scenario_info,
     "resize": scenario_resize,
     "two_copies": scenario_two_copies,
