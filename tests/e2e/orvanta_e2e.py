@@ -389,9 +389,10 @@ def files_equal(a, b):
 
 
 def scenario_make_file_default(s):
+    # Nothing typed: the edit's "anyname.wav", in the folder the program was
+    # started from.
     ref = reference_file(s, "reference.wav", [])
-    out = os.path.join(s.d.workdir, "default.wav")
-    s.enter_file_name(out)
+    out = os.path.join(s.d.workdir, "anyname.wav")
     s.make_file_and_answer("Return")
     s.wait_run_finished(out, os.path.getsize(ref))
     check(os.path.getsize(ref) == 88292, "the default file is 88292 bytes")
