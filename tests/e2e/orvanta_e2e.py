@@ -350,10 +350,10 @@ def scenario_controls(s):
     check(s.exit_status() == 0, "Exit should end with status 0")
 
 
-def drag_thumb_to_end(s, bar_y):
+def drag_thumb_to_end(s, bar_y, right=True):
     x0, x1 = thumb_face(s.shot(), bar_y)
-    # Past the bar's right end, but not so far that the thumb snaps back.
-    s.d.drag(s.window, (x0 + x1) // 2, bar_y + 8, 348, bar_y + 8)
+    # Past the bar's end, but not so far that the thumb snaps back.
+    s.d.drag(s.window, (x0 + x1) // 2, bar_y + 8, 348 if right else 172, bar_y + 8)
 
 
 def thumb_face(img, bar_y, arrow=17):
@@ -431,6 +431,34 @@ def scenario_make_file_settings(s):
                                               "--shape", "square", "--length", "10",
                                               "--left", "472", "--right", "1000"])
     out = os.path.join(s.d.workdir, "settings.wav")
+    s.enter_file_name(out)
+    s.make_file_and_answer("Return")
+    s.wait_run_finished(out, os.path.getsize(ref))
+    check(files_equal(out, ref), "the window's file differs from orvanta-cli's")
+    s.click(EXIT_BUTTON)
+    check(s.exit_status() == 0, "Exit after a run should end with status 0")
+
+
+def scenario_make_file_extremes(s):
+    # Stereo, 8 bit, 11025, the shortest length, left 10000 Hz, right 0 Hz.
+    s.click(SAMPLE_SIZE_BUTTON)
+    for _ in range(2):
+        s.click(SAMPLE_RATE_BUTTON)
+        time.sleep(0.15)
+    s.wait_shot(lambda i: is_blue_text(i, 480, 148) and is_blue_text(i, 480, 220),
+                "8 bit and 11025 chosen")
+    for bar_y, right in ((80, False), (120, True), (160, False)):
+        before = s.shot()
+        drag_thumb_to_end(s, bar_y, right)
+        s.wait_shot(lambda i, y=bar_y: i.crop_bytes(96, y, 176, y + TEXT_HEIGHT)
+                    != before.crop_bytes(96, y, 176, y + TEXT_HEIGHT),
+                    f"the value text at y = {bar_y} to change")
+    # At the start of its range the left arrow leaves the length at 0.1 s.
+    s.click((188, 88))
+    time.sleep(0.2)
+    ref = reference_file(s, "reference.wav", ["--bits", "8", "--rate", "11025", "--length", "0.1",
+                                              "--left", "10000", "--right", "0"])
+    out = os.path.join(s.d.workdir, "extremes.wav")
     s.enter_file_name(out)
     s.make_file_and_answer("Return")
     s.wait_run_finished(out, os.path.getsize(ref))
@@ -634,6 +662,7 @@ SCENARIOS = {
     "controls": scenario_controls,
     "make_file_default": scenario_make_file_default,
     "make_file_settings": scenario_make_file_settings,
+    "make_file_extremes": scenario_make_file_extremes,
     "cancel": scenario_cancel,
     "missing_directory": scenario_missing_directory,
     "disk_full": scenario_disk_full,
