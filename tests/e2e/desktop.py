@@ -23,6 +23,14 @@ class DesktopError(Exception):
     pass
 
 
+PR_SET_PDEATHSIG = 1
+
+
+def _libc():
+    import ctypes
+    return ctypes.CDLL(None, use_errno=True)
+
+
 def wait_until(predicate, timeout, what, interval=0.05):
     """Polls predicate until it returns a true value; fails after timeout."""
     deadline = time.monotonic() + timeout
@@ -114,8 +122,15 @@ class Desktop:
         self.close()
         return False
 
-    def _spawn(self, argv, **kw):
-        proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, start_new_session=True, **kw)
+    def _spawn(self, argv, preexec_fn=None, **kw):
+        def prepare():
+            # Should this harness be killed outright (a test timeout), the
+            # server, the window manager and the program go with it.
+            _libc().prctl(PR_SET_PDEATHSIG, signal.SIGKILL, 0, 0, 0)
+            if preexec_fn:
+                preexec_fn()
+        proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, start_new_session=True,
+                                preexec_fn=prepare, **kw)
         self.procs.append(proc)
         return proc
 

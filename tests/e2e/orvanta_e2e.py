@@ -686,6 +686,8 @@ def main():
     parser.add_argument("--artifacts")
     args = parser.parse_args()
     width, height = (int(v) for v in args.screen.split("x"))
+    # A terminating test run still tears the desktop down.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(124))
     try:
         with Desktop(width, height) as d:
             s = Session(d, os.path.abspath(args.orvanta), os.path.abspath(args.cli),
