@@ -471,7 +471,12 @@ def scenario_cancel(s):
     out = os.path.join(s.d.workdir, "cancelled.wav")
     s.enter_file_name(out)
     before = s.shot()
+    # Escape, the Cancel button's key, and the window manager's close.
     s.make_file_and_answer("Escape")
+    s.click(MAKE_FILE_BUTTON)
+    box = s.d.wait_window("ATTENTION")
+    s.d.close_request(box)
+    s.d.wait_no_window("ATTENTION")
     time.sleep(0.5)
     check(not os.path.exists(out), "Cancel must not create the file")
     img = s.shot()
