@@ -68,11 +68,10 @@ class Session:
                                      stderr=err, preexec_fn=self.preexec)
         self.window = self.d.wait_window("Orvanta")
         # The first paint is done once the banner's white bottom row is there.
-        wait_until(lambda: self._banner_drawn(), 10, "the first paint")
+        self.wait_shot(self.banner_drawn, "the first paint", 10)
         return self
 
-    def _banner_drawn(self):
-        img = self.shot()
+    def banner_drawn(self, img):
         return all(img.pixel(x, self.banner_y + 82) == WHITE for x in (11, 200, 424))
 
     def shot(self):
@@ -616,20 +615,21 @@ def scenario_resize(s):
     x, y, w, h = s.d.geometry(s.window)
     s.d.run(["wmctrl", "-i", "-r", hex(s.window), "-e", f"0,-1,-1,{w + 100},{h + 60}"])
     wait_until(lambda: s.d.geometry(s.window)[2:] == (w + 100, h + 60), 5, "the larger window")
-    img = s.wait_shot(lambda i: i.width == w + 100 and i.pixel(w + 50, h + 30) == PANEL,
+    img = s.wait_shot(lambda i: i.width == w + 100 and i.pixel(w + 50, h + 30) == PANEL
+                      and s.banner_drawn(i),
                       "the grown area painted")
     check_layout(s, img)
     s.d.run(["wmctrl", "-i", "-r", hex(s.window), "-e", f"0,-1,-1,{w - 150},{h - 100}"])
     wait_until(lambda: s.d.geometry(s.window)[2:] == (w - 150, h - 100), 5, "the smaller window")
     s.d.run(["wmctrl", "-i", "-r", hex(s.window), "-e", f"0,-1,-1,{w},{h}"])
     wait_until(lambda: s.d.geometry(s.window)[2:] == (w, h), 5, "the window back at its size")
-    check_layout(s, s.wait_shot(lambda i: i.width == w and s._banner_drawn(), "the repaint"))
+    check_layout(s, s.wait_shot(lambda i: i.width == w and s.banner_drawn(i), "the repaint"))
     # Minimised and brought back, it shows the same picture.
     s.d.run(["xdotool", "windowminimize", "--sync", str(s.window)])
     s.d.wait_no_window("Orvanta")
     s.d.run(["wmctrl", "-i", "-a", hex(s.window)])
     s.d.wait_window("Orvanta")
-    check_layout(s, s.wait_shot(lambda i: s._banner_drawn(), "the repaint after minimising"))
+    check_layout(s, s.wait_shot(s.banner_drawn, "the repaint after minimising"))
     s.d.close_request(s.window)
     check(s.exit_status() == 0, "closing the window should end with status 0")
 
@@ -644,7 +644,7 @@ def scenario_two_copies(s):
     check(s.exit_status() == 0, "closing the first copy should end it with status 0")
     check(second.poll() is None, "the second copy should still run")
     s.window = other
-    s.wait_shot(lambda i: s._banner_drawn(), "the second copy's window")
+    s.wait_shot(s.banner_drawn, "the second copy's window")
     s.click(WAVE_SHAPE_BUTTON)
     s.wait_shot(shows_square, "the second copy's square picture")
     s.click(EXIT_BUTTON)
