@@ -109,6 +109,7 @@ class Desktop:
         self.workdir = tempfile.mkdtemp(prefix="orvanta-e2e-")
         self.env = None
         self.display = None
+        self._mapped = set()
 
     def __enter__(self):
         try:
@@ -170,9 +171,20 @@ class Desktop:
         runtime = os.path.join(self.workdir, "runtime")
         os.mkdir(runtime, 0o700)
         self.env["XDG_RUNTIME_DIR"] = runtime
-        self._spawn(["openbox", "--sm-disable"], env=self.env,
-                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_until(lambda: self.succeeds(["wmctrl", "-m"]), 20, "openbox to manage the screen")
+        log_path = os.path.join(self.workdir, "openbox.log")
+        for attempt in range(2):
+            with open(log_path, "ab") as log:
+                wm = self._spawn(["openbox", "--sm-disable"], env=self.env,
+                                 stdout=subprocess.DEVNULL, stderr=log)
+            try:
+                wait_until(lambda: wm.poll() is not None or self.succeeds(["wmctrl", "-m"]),
+                           20, "openbox to manage the screen")
+            except DesktopError:
+                pass
+            if wm.poll() is None and self.succeeds(["wmctrl", "-m"]):
+                return
+        with open(log_path, "rb") as log:
+            raise DesktopError("openbox did not start: " + log.read().decode(errors="replace"))
 
     def close(self):
         for proc in reversed(self.procs):
@@ -289,18 +301,24 @@ class Desktop:
         self.run(["xdotool", "key", "--clearmodifiers", *keys])
 
     def type_text(self, text):
-        # xdotool's type drops now and then a character that the keyboard map
-        # lacks; such characters go one by one as keys named by code point.
-        run = ""
-        for ch in text + "\0":
-            if ch != "\0" and ord(ch) < 128:
-                run += ch
-                continue
-            if run:
-                self.run(["xdotool", "type", "--clearmodifiers", "--delay", "5", run])
-                run = ""
-            if ch != "\0":
-                self.key(f"U{ord(ch):04X}")
+        # Characters that the keyboard map lacks are given keys of their own
+        # first: xdotool would otherwise remap a key for each of them on the
+        # fly, and under load the program now and then misses one.
+        extra = sorted({ch for ch in text if ord(ch) >= 128} - self._mapped)
+        if extra:
+            probe = PixelProbe(self.display)
+            try:
+                probe.map_keysyms([keysym_of(ch) for ch in extra])
+            finally:
+                probe.close()
+            self._mapped.update(extra)
+            time.sleep(0.3)
+        self.run(["xdotool", "type", "--clearmodifiers", "--delay", "5", text])
+
+
+def keysym_of(ch):
+    # X keysyms: Latin-1 characters are their own code, others 0x1000000 + code.
+    return ord(ch) if ord(ch) < 256 else 0x1000000 + ord(ch)
 
 
 class PixelProbe:
@@ -332,6 +350,33 @@ class PixelProbe:
         self._display = x11.XOpenDisplay(display.encode())
         if not self._display:
             raise DesktopError(f"cannot open display {display}")
+
+    def map_keysyms(self, keysyms):
+        """Binds each keysym to a keycode that has none, as xmodmap would."""
+        ct = self._ct
+        x11 = self._x11
+        x11.XDisplayKeycodes.argtypes = [ct.c_void_p, ct.POINTER(ct.c_int), ct.POINTER(ct.c_int)]
+        x11.XGetKeyboardMapping.restype = ct.POINTER(ct.c_ulong)
+        x11.XGetKeyboardMapping.argtypes = [ct.c_void_p, ct.c_ubyte, ct.c_int,
+                                            ct.POINTER(ct.c_int)]
+        x11.XChangeKeyboardMapping.argtypes = [ct.c_void_p, ct.c_int, ct.c_int,
+                                               ct.POINTER(ct.c_ulong), ct.c_int]
+        x11.XFree.argtypes = [ct.c_void_p]
+        x11.XSync.argtypes = [ct.c_void_p, ct.c_int]
+        low, high = ct.c_int(), ct.c_int()
+        x11.XDisplayKeycodes(self._display, ct.byref(low), ct.byref(high))
+        per = ct.c_int()
+        count = high.value - low.value + 1
+        table = x11.XGetKeyboardMapping(self._display, low.value, count, ct.byref(per))
+        free = [low.value + i for i in range(count)
+                if all(table[i * per.value + j] == 0 for j in range(per.value))]
+        x11.XFree(table)
+        if len(free) < len(keysyms):
+            raise DesktopError("no free keycodes for the characters to type")
+        for code, keysym in zip(reversed(free), keysyms):
+            syms = (ct.c_ulong * 2)(keysym, keysym)
+            x11.XChangeKeyboardMapping(self._display, code, 2, syms, 1)
+        x11.XSync(self._display, 0)
 
     def root(self):
         """The root window: its pixels are the screen as shown."""
