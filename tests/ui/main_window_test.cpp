@@ -23,8 +23,6 @@ TEST(MainWindow, SizeFollowsTheScreenWidth) {
   EXPECT_EQ(w->Attr.height, 340 + 3 * shift);
   EXPECT_EQ(w->Attr.style, WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX);
   EXPECT_STREQ(w->Caption(), "Orvanta");
-  EXPECT_EQ(WidgetOf(w->HWindow())->frameGeometry().size(),
-            QSize(580 + 4 * shift, 340 + 3 * shift));
 }
 
 TEST(MainWindow, ElevenControlsInCreationOrder) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QMessageBox>
+#include <QtTest/QTest>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/file_service.h"
 #include "engine/tone_plan.h"
 #include "engine/tone_writer.h"
 #include "platform/handle_count.h"
@@ -142,26 +145,14 @@ TEST(MakeFile, ANameThatCannotBeCreatedGivesTheErrorBox) {
   LiveWindow w;
   const fs::path path = TempFile("missing-dir") / "x.wav";
   SetName(*w, path.string());
-  ModalSeen confirm;
-  ModalSeen error;
-  AnswerNextModal(&confirm, ModalAnswer::Enter);
-  // The error box follows the confirmation; poll for it once that is gone.
-  QTimer::singleShot(0, [&] {
-    QTimer* chain = new QTimer;
-    chain->setInterval(10);
-    QObject::connect(chain, &QTimer::timeout, [&, chain] {
-      if (!confirm.seen || QApplication::activeModalWidget() != nullptr) return;
-      chain->stop();
-      chain->deleteLater();
-      AnswerNextModal(&error, ModalAnswer::Enter);
-    });
-    chain->start();
-  });
+  std::vector<ModalSeen> boxes;
+  AnswerModals(&boxes, ModalAnswer::Enter, 2);
   Press(*w, IdMakeFile);
-  ASSERT_TRUE(confirm.seen);
-  ASSERT_TRUE(error.seen);
-  EXPECT_EQ(error.text, "      Unable to open .wav file.      ");
-  EXPECT_EQ(error.icon, QMessageBox::Critical);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].title, "ATTENTION");
+  EXPECT_EQ(boxes[1].text, "      Unable to open .wav file.      ");
+  EXPECT_EQ(boxes[1].title, "Error");
+  EXPECT_EQ(boxes[1].icon, QMessageBox::Critical);
   EXPECT_FALSE(fs::exists(path));
   EXPECT_TRUE(ButtonsVisible(*w));
   EXPECT_FALSE(w->ProgressFresh);
@@ -222,6 +213,7 @@ TEST(Progress, OneBlockRunShowsOneFullUpdate) {
   EXPECT_GE(red, 20 * 4);
   EXPECT_LE(red, 20 * 12);
   EXPECT_EQ(PixelAt(u.strip, 146 - 94 + red, y), Panel);  // no grey left over
+  Settle();  // the paint that the end of the run asked for
   EXPECT_TRUE(StripBlank(Surface(*w)));
   EXPECT_TRUE(ButtonsVisible(*w));
 }
@@ -258,7 +250,44 @@ TEST(Progress, PercentRisesInStepsOfFiveToAHundred) {
     lastPercent = percent;
   }
   EXPECT_EQ(lastCells, 20);
+  Settle();  // the paint that the end of the run asked for
   EXPECT_TRUE(StripBlank(Surface(*w)));
+}
+
+}  // namespace
+
+namespace {
+
+// A write that fails mid-run shows the runtime-error box without an owner;
+// once it is dismissed the process ends with the error code.
+TEST(MakeFileDeathTest, FailedWriteShowsTheBoxThenEndsWithTheCode) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // Named without the process id: the test body runs again in a child.
+  const fs::path path = fs::temp_directory_path() /
+                        ("orvanta-ui-fails-" + std::to_string(ExpectedShift()) + ".wav");
+  EXPECT_EXIT(
+      {
+        LiveWindow w;
+        SetName(*w, path.string());
+        ModalSeen confirm;
+        AnswerNextModal(&confirm, ModalAnswer::Enter);
+        auto* poll = new QTimer;
+        poll->setInterval(10);
+        QObject::connect(poll, &QTimer::timeout, [poll] {
+          auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+          if (box == nullptr || !box->text().startsWith("Runtime")) return;
+          poll->stop();
+          std::fprintf(stderr, "box: %s|%s|%d|%d\n", qPrintable(box->text()),
+                       qPrintable(box->windowTitle()), box->icon() == QMessageBox::Critical,
+                       box->parentWidget() == nullptr);
+          QTest::keyClick(box, Qt::Key_Return);
+        });
+        poll->start();
+        InjectFileFault({3, ENOSPC, false, 0});  // the second block
+        Press(*w, IdMakeFile);
+      },
+      testing::ExitedWithCode(101), "box: Runtime error 101 at 0001:0A9E\\.\\|Error\\|1\\|1");
+  EXPECT_TRUE(fs::exists(path));  // the partial file stays
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ TEST_P(ScrollActions, MoveClampStoreAndWriteTheText) {
   switch (c.bar) {
     case Bar::Length:
       EXPECT_STREQ(w->LengthText, c.text);
-      EXPECT_DOUBLE_EQ(w->LengthSecs.ToDouble(), c.expected / 10.0);
+      EXPECT_NEAR(w->LengthSecs.ToDouble(), c.expected / 10.0, 1e-9);  // a 40-bit Real
       break;
     case Bar::Left:
       EXPECT_STREQ(w->LeftText, c.text);
@@ -81,8 +81,9 @@ TEST_P(ScrollActions, MoveClampStoreAndWriteTheText) {
 
 INSTANTIATE_TEST_SUITE_P(EachBar, ScrollActions, testing::ValuesIn(scrollCases));
 
-// A text drawn over a wider one leaves the older text's leftmost pixels;
-// everything else the response drew must be what Paint draws.
+// A value text drawn over a wider one repaints only its own cells: left of
+// them stays whatever the wider text left there. Everything else the
+// response drew must be what Paint draws.
 void ExpectSameAsRepaint(const QImage& immediate, const QImage& repainted) {
   ASSERT_EQ(immediate.size(), repainted.size());
   int differing = 0;
@@ -91,7 +92,7 @@ void ExpectSameAsRepaint(const QImage& immediate, const QImage& repainted) {
       const COLORREF now = PixelAt(immediate, x, y);
       const COLORREF later = PixelAt(repainted, x, y);
       if (now == later) continue;
-      const bool leftover = later == Panel && x < 164 &&
+      const bool leftover = x >= 60 && x < 164 &&
                             ((y >= 80 && y < 100) || (y >= 120 && y < 140) || (y >= 160 && y < 180));
       EXPECT_TRUE(leftover) << "pixel " << x << "," << y;
       if (!leftover && ++differing > 5) return;

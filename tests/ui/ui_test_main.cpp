@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "resources/program_resources.h"
 #include "tests/ui/ui_test_support.h"
@@ -12,6 +13,9 @@ ToneApp* TestApp = nullptr;
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--layout-shift=", 15) == 0) TestLayoutShift = std::atoi(argv[i] + 15);
+  }
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   RegisterProgramResources();
   static int appArgc = 1;

@@ -3,16 +3,16 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QtTest/QTest>
 #include <cstdlib>
 
 #include <gtest/gtest.h>
 
-int ExpectedShift() {
-  const char* value = std::getenv("ORVANTA_TEST_SHIFT");
-  return value == nullptr ? 0 : std::atoi(value);
-}
+int TestLayoutShift = 0;
+
+int ExpectedShift() { return TestLayoutShift; }
 
 void Settle() {
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -56,6 +56,8 @@ QImage BitmapPixels(HBITMAP bitmap) {
   Window scratch(nullptr, "scratch");
   scratch.Attr = {WS_CAPTION, 0, 0, info.bmWidth + 64, info.bmHeight + 64};
   scratch.Create();
+  scratch.Show(SW_SHOW);
+  Settle();
   HDC dc = GetDC(scratch.HWindow());
   HDC memory = CreateCompatibleDC(dc);
   SelectObject(memory, bitmap);
@@ -65,20 +67,31 @@ QImage BitmapPixels(HBITMAP bitmap) {
   return ClientSurface(scratch.HWindow()).copy(0, 0, info.bmWidth, info.bmHeight);
 }
 
-void AnswerNextModal(ModalSeen* seen, ModalAnswer answer) {
+namespace {
+
+// Polls for modal widgets; records and answers up to count of them.
+void Answer(std::function<void(const ModalSeen&)> record, ModalAnswer answer, int count) {
   auto* timer = new QTimer;
   timer->setInterval(10);
-  QObject::connect(timer, &QTimer::timeout, [timer, seen, answer] {
+  // The widget answered last; while it is still closing it is not new.
+  auto last = std::make_shared<QPointer<QWidget>>();
+  auto left = std::make_shared<int>(count);
+  QObject::connect(timer, &QTimer::timeout, [timer, record, answer, last, left] {
     QWidget* modal = QApplication::activeModalWidget();
-    if (modal == nullptr) return;
-    timer->stop();
-    timer->deleteLater();
-    seen->seen = true;
-    seen->className = modal->metaObject()->className();
-    seen->title = modal->windowTitle();
+    if (modal == nullptr || modal == last->data()) return;
+    *last = modal;
+    ModalSeen seen;
+    seen.seen = true;
+    seen.className = modal->metaObject()->className();
+    seen.title = modal->windowTitle();
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-      seen->text = box->text();
-      seen->icon = box->icon();
+      seen.text = box->text();
+      seen.icon = box->icon();
+    }
+    record(seen);
+    if (--*left == 0) {
+      timer->stop();
+      timer->deleteLater();
     }
     switch (answer) {
       case ModalAnswer::Enter:
@@ -89,14 +102,23 @@ void AnswerNextModal(ModalSeen* seen, ModalAnswer answer) {
         break;
       case ModalAnswer::ClickOk:
         for (QPushButton* b : modal->findChildren<QPushButton*>()) {
-          const QString t = b->text().remove('&');
-          if (t == "OK") {
+          if (b->text().remove('&') == "OK") {
             b->click();
-            return;
+            break;
           }
         }
         break;
     }
   });
   timer->start();
+}
+
+}  // namespace
+
+void AnswerModals(std::vector<ModalSeen>* seen, ModalAnswer answer, int count) {
+  Answer([seen](const ModalSeen& s) { seen->push_back(s); }, answer, count);
+}
+
+void AnswerNextModal(ModalSeen* seen, ModalAnswer answer) {
+  Answer([seen](const ModalSeen& s) { *seen = s; }, answer, 1);
 }

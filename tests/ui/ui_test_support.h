@@ -10,14 +10,16 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/drawing.h"
 #include "platform/qt_bridge.h"
 #include "platform/window_services.h"
 #include "ui/tone_window.h"
 
-// The layout shift the test run expects, from ORVANTA_TEST_SHIFT (0 when
-// unset); ctest runs the suite once per screen width.
+// The layout shift the test run expects, from --layout-shift=N (0 when
+// absent); ctest runs the suite once per screen width.
+extern int TestLayoutShift;
 int ExpectedShift();
 
 void Settle();
@@ -72,3 +74,5 @@ enum class ModalAnswer { Enter, Escape, ClickOk };
 // Starts polling for the next modal widget; when it appears, records it
 // into *seen and answers it.
 void AnswerNextModal(ModalSeen* seen, ModalAnswer answer);
+// Answers the next count modal widgets alike, recording each in order.
+void AnswerModals(std::vector<ModalSeen>* seen, ModalAnswer answer, int count);
