@@ -16,6 +16,8 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--layout-shift=", 15) == 0) TestLayoutShift = std::atoi(argv[i] + 15);
   }
+  // Listing needs no display, and starts none.
+  if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   RegisterProgramResources();
   static int appArgc = 1;
