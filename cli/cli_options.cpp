@@ -2,6 +2,9 @@
 
 #include <CLI/CLI.hpp>
 #include <cctype>
+#include <cstring>
+
+#include "engine/windows_1252.h"
 
 namespace {
 
@@ -60,11 +63,16 @@ int ParseCliOptions(int argc, const char* const* argv, CliOptions& options, std:
   app.add_option("FILE", file, "output file (default anyname.wav)")
       ->check(CLI::Validator(
           [](std::string& text) -> std::string {
-            if (text.size() <= MaxFileName) return "";
-            return "the name is " + std::to_string(text.size()) + " bytes long; use at most " +
+            // Names are held in the ANSI character set, one byte a character.
+            std::string ansi(text.size() + 1, '\0');
+            if (!Utf8ToWindows1252(text.c_str(), ansi.data(), ansi.size()))
+              return "the name holds a character outside the Windows-1252 character set";
+            const std::size_t length = std::strlen(ansi.c_str());
+            if (length <= MaxFileName) return "";
+            return "the name is " + std::to_string(length) + " characters long; use at most " +
                    std::to_string(MaxFileName);
           },
-          "at most 79 bytes"));
+          "at most 79 Windows-1252 characters"));
   app.add_option("--mode", mode, "stereo or mono (default stereo)")->check(OneOf("stereo|mono", {"stereo", "mono"}));
   app.add_option("--bits", bits, "sample size, 16 or 8 (default 16)")->check(OneOf("16|8", {"16", "8"}));
   app.add_option("--rate", rate, "frames per second (default 22050)")

@@ -8,6 +8,7 @@
 #include "engine/fatal_io_error.h"
 #include "engine/tone_plan.h"
 #include "engine/tone_writer.h"
+#include "engine/windows_1252.h"
 
 namespace {
 
@@ -45,7 +46,11 @@ int RunCli(int argc, const char* const* argv, std::FILE* out, std::FILE* err, bo
   state.LeftFreq = options.LeftFreq;
   state.RightFreq = options.RightFreq;
   state.SquareWave = options.Square;
-  std::strncpy(state.FileName, options.File.c_str(), sizeof state.FileName - 1);
+  // Checked when parsed: the name fits the buffer in the ANSI character set.
+  if (!Utf8ToWindows1252(options.File.c_str(), state.FileName, sizeof state.FileName)) {
+    std::fprintf(err, "orvanta-cli: the file name cannot be held: %s\n", options.File.c_str());
+    return 2;
+  }
 
   const std::uint32_t size = PlanToneFile(state);
   std::fprintf(out, "The SIZE of the .wav file will be %u bytes.\n", static_cast<unsigned>(size));
@@ -53,7 +58,7 @@ int RunCli(int argc, const char* const* argv, std::FILE* out, std::FILE* err, bo
   if (options.SizeOnly) return 0;
 
   if (!OpenToneFile(state)) {
-    std::fprintf(err, "Unable to open .wav file. %s: %s\n", state.FileName, std::strerror(IoSystemError()));
+    std::fprintf(err, "Unable to open .wav file. %s: %s\n", options.File.c_str(), std::strerror(IoSystemError()));
     return 1;
   }
 

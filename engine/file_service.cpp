@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "engine/windows_1252.h"
+
 namespace {
 
 std::uint16_t LastError = 0;
@@ -52,7 +54,10 @@ void BindOutput(OutputFile& file, const char* name) {
 
 void CreateOutput(OutputFile& file, std::uint16_t recordSize) {
   if (file.IsOpen) CloseOutput(file);
-  const int fd = ::open(file.Name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // The name is held in the ANSI character set; the system's names are UTF-8.
+  char systemName[3 * sizeof file.Name + 1];
+  Windows1252ToUtf8(file.Name, systemName, sizeof systemName);
+  const int fd = ::open(systemName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
     Fail(CodeFor(errno, Step::Create), errno);
     return;

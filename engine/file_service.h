@@ -35,7 +35,8 @@ constexpr std::uint16_t FileNotOpen = 103;
 constexpr std::uint16_t WriteProtected = 150;
 }  // namespace IoCode
 
-// Copies the name (cut to 79 bytes) into the file variable.
+// Copies the name (cut to 79 bytes) into the file variable. The name is in
+// the ANSI character set (Windows-1252); it is created under its UTF-8 form.
 void BindOutput(OutputFile& file, const char* name);
 // Creates or truncates the bound file for writing; closes it first if open.
 void CreateOutput(OutputFile& file, std::uint16_t recordSize);

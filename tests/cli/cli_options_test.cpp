@@ -69,6 +69,8 @@ TEST(CliOptions, Lengths) {
 
 TEST(CliOptions, RefusedValuesNameTheOptionAndItsValues) {
   static const std::string longName(80, 'n');
+  static std::string accentedName80;
+  for (int i = 0; i < 80; ++i) accentedName80 += "\xC3\xA9";
   const struct {
     std::vector<const char*> args;
     const char* option;
@@ -86,6 +88,10 @@ TEST(CliOptions, RefusedValuesNameTheOptionAndItsValues) {
       {{"a.wav", "b.wav"}, "b.wav", "--mode"},
       {{"--bits"}, "--bits", ""},
       {{longName.c_str()}, "FILE", "at most 79"},
+      // Counted in characters as held: 79 two-byte UTF-8 letters fit, 80 do not.
+      {{accentedName80.c_str()}, "FILE", "at most 79"},
+      {{"\xE3\x81\x82.wav"}, "FILE", "Windows-1252"},  // a kana letter
+      {{"bad\xE9.wav"}, "FILE", "Windows-1252"},      // not UTF-8
   };
   for (const auto& c : cases) {
     CliOptions o;
@@ -94,6 +100,15 @@ TEST(CliOptions, RefusedValuesNameTheOptionAndItsValues) {
     EXPECT_NE(err.find(c.option), std::string::npos) << err;
     EXPECT_NE(err.find(c.allowed), std::string::npos) << err;
   }
+}
+
+TEST(CliOptions, AccentedNamesFitByCharacter) {
+  std::string name;
+  for (int i = 0; i < 79; ++i) name += "\xC3\xA9";  // 158 bytes of UTF-8, 79 characters
+  CliOptions o;
+  std::string err;
+  EXPECT_EQ(Parse({name.c_str()}, o, err), -1) << err;
+  EXPECT_EQ(o.File, name);
 }
 
 TEST(CliOptions, Frequencies) {

@@ -1,0 +1,71 @@
+#include "engine/windows_1252.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "engine/file_service.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(Windows1252, ConvertsBothWays) {
+  const struct {
+    const char* ansi;
+    const char* utf8;
+  } cases[] = {
+      {"anyname.wav", "anyname.wav"},
+      {"ton\xE9 \x80.wav", "ton\xC3\xA9 \xE2\x82\xAC.wav"},  // é and the euro sign
+      {"\x9F\xA0\xFF", "\xC5\xB8\xC2\xA0\xC3\xBF"},          // Ÿ, no-break space, ÿ
+      {"\x81", "\xC2\x81"},  // an undefined byte keeps its C1 code point
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    char utf8[64];
+    ASSERT_TRUE(Windows1252ToUtf8(c.ansi, utf8, sizeof utf8)) << c.utf8;
+    EXPECT_STREQ(utf8, c.utf8);
+    char ansi[64];
+    ASSERT_TRUE(Utf8ToWindows1252(c.utf8, ansi, sizeof ansi)) << c.utf8;
+    EXPECT_STREQ(ansi, c.ansi);
+  }
+}
+
+TEST(Windows1252, RefusesRatherThanSubstitutes) {
+  const char* refused[] = {
+      "\xE3\x81\x82",      // a kana letter: no byte for it
+      "caf\xE9",           // not UTF-8
+      "\xC0\xAF",          // an overlong form
+      "\xED\xA0\x80",      // a surrogate
+      "\xF0\x9F\x8E\xB5",  // a musical note
+  };
+  for (const char* text : refused) {
+    char ansi[16] = "untouched";
+    EXPECT_FALSE(Utf8ToWindows1252(text, ansi, sizeof ansi)) << text;
+    EXPECT_STREQ(ansi, "");
+  }
+  // Too small a buffer fails whole, never cut.
+  char small[4] = "xyz";
+  EXPECT_FALSE(Utf8ToWindows1252("abcd", small, sizeof small));
+  EXPECT_STREQ(small, "");
+  EXPECT_FALSE(Windows1252ToUtf8("\xE9\xE9", small, sizeof small));
+  EXPECT_STREQ(small, "");
+}
+
+TEST(FileService, CreatesTheNameAsTyped) {
+  const fs::path dir = fs::temp_directory_path() / ("orvanta-name-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string ansiName = dir.string() + "/ton\xE9 \x80.wav";
+  OutputFile file;
+  BindOutput(file, ansiName.c_str());
+  CreateOutput(file, 1);
+  ASSERT_EQ(IoResult(), 0);
+  CloseOutput(file);
+  EXPECT_TRUE(fs::exists(dir / "ton\xC3\xA9 \xE2\x82\xAC.wav"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+  fs::remove_all(dir);
+}
+
+}  // namespace
