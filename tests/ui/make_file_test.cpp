@@ -158,6 +158,20 @@ TEST(MakeFile, ANameThatCannotBeCreatedGivesTheErrorBox) {
   EXPECT_FALSE(w->ProgressFresh);
 }
 
+// The name as typed is the file created: the edit's ANSI text reaches the
+// file system as the same characters.
+TEST(MakeFile, AnAccentedNameIsCreatedAsTyped) {
+  LiveWindow w;
+  const fs::path dir = TempFile("accented").parent_path();
+  fs::remove(dir / "t\xC3\xB6n.wav");
+  SetName(*w, (dir.string() + "/t\xF6n.wav").c_str());  // Windows-1252 o-umlaut
+  ModalSeen box;
+  AnswerNextModal(&box, ModalAnswer::Enter);
+  Press(*w, IdMakeFile);
+  ASSERT_TRUE(box.seen);
+  EXPECT_EQ(fs::file_size(dir / "t\xC3\xB6n.wav"), 88292u);
+}
+
 // Records what each progress update left on screen.
 class WatchedWindow : public ToneWindow {
  public:
