@@ -7,7 +7,10 @@
 
 namespace {
 
-constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+// Condensed: the classic font is narrower than DejaVu Sans, and the fixed
+// layout leaves no room for wider texts (a five-digit value text would run
+// into its label, a frame title past its frame).
+constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf";
 
 QString FontFamily() {
   static QString family = [] {
@@ -23,6 +26,8 @@ QString FontFamily() {
 QFont SystemFont() {
   QFont font(FontFamily());
   font.setBold(true);
+  // The condensed face shares the family name; the stretch picks it.
+  font.setStretch(QFont::SemiCondensed);
   font.setPixelSize(13);
   font.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::PreferMatch));
   font.setHintingPreference(QFont::PreferFullHinting);

@@ -4,8 +4,8 @@
 
 #include <QFont>
 
-// DejaVu Sans Bold, 13 pixels, hinted, not antialiased: proportional and
-// bold with a 15-pixel line, like the classic system font.
+// DejaVu Sans Condensed Bold, 13 pixels, hinted, not antialiased:
+// proportional and bold with a 15-pixel line, like the classic system font.
 QFont SystemFont();
 
 struct DialogBaseUnits {
@@ -13,5 +13,5 @@ struct DialogBaseUnits {
   int y;  // line height
 };
 // x: the average advance of A-Z and a-z, rounded; y: the font's height.
-// With the font above: 9 and 15.
+// With the font above: 8 and 15.
 DialogBaseUnits DialogUnits();

@@ -50,6 +50,16 @@ TEST(SystemFont, FitsTheFixedLayout) {
   EXPECT_LE(metrics.horizontalAdvance(QChar(0xA0)), 12);
   EXPECT_LE(metrics.horizontalAdvance("100 %"), 52);
   EXPECT_LE(metrics.horizontalAdvance("Right Freq:"), 90);
+  // The widest value text, right-aligned at 164, stays clear of the labels,
+  // whose right edge is at 94 at most.
+  EXPECT_LE(metrics.horizontalAdvance(" 10000 Hz"), 164 - 94);
+  // Frame titles start at 464 and stay inside the narrowest frame (to 558).
+  for (const char* title : {"Output Mode", "Sample Size", "Samples|Sec"})
+    EXPECT_LT(464 + metrics.horizontalAdvance(title), 558) << title;
+  // The blank texts that erase a label or value text cover it whole.
+  EXPECT_GE(metrics.horizontalAdvance(QString(22, ' ')), metrics.horizontalAdvance("Right Freq:"));
+  EXPECT_GE(metrics.horizontalAdvance(QString(17, ' ')), metrics.horizontalAdvance(" 10000 Hz"));
+  EXPECT_GE(metrics.horizontalAdvance("           Freq:"), metrics.horizontalAdvance("Left Freq:"));
   EXPECT_NE(metrics.horizontalAdvance("iiii"), metrics.horizontalAdvance("MMMM"));
   DialogBaseUnits units = DialogUnits();
   EXPECT_EQ(units.y, metrics.height());
