@@ -387,6 +387,19 @@ def files_equal(a, b):
     return subprocess.run(["cmp", a, b], capture_output=True).returncode == 0
 
 
+def make_named_file_like_cli(s, name, cli_options):
+    """Types name, runs Make File with OK, and compares with orvanta-cli's
+    file for cli_options; then Exit must end the program with status 0."""
+    ref = reference_file(s, "reference.wav", cli_options)
+    out = os.path.join(s.d.workdir, name)
+    s.enter_file_name(out)
+    s.make_file_and_answer("Return")
+    s.wait_run_finished(out, os.path.getsize(ref))
+    check(files_equal(out, ref), "the window's file differs from orvanta-cli's")
+    s.click(EXIT_BUTTON)
+    check(s.exit_status() == 0, "Exit after a run should end with status 0")
+
+
 def scenario_make_file_default(s):
     # Nothing typed: the edit's "anyname.wav", in the folder the program was
     # started from.
@@ -426,16 +439,9 @@ def scenario_make_file_settings(s):
         time.sleep(0.15)
     s.wait_shot(lambda i: i.crop_bytes(96, 120, 176, 136) != before.crop_bytes(96, 120, 176, 136),
                 "the left frequency text to change")
-    ref = reference_file(s, "reference.wav", ["--mode", "mono", "--bits", "8", "--rate", "44100",
-                                              "--shape", "square", "--length", "10",
-                                              "--left", "472", "--right", "1000"])
-    out = os.path.join(s.d.workdir, "settings.wav")
-    s.enter_file_name(out)
-    s.make_file_and_answer("Return")
-    s.wait_run_finished(out, os.path.getsize(ref))
-    check(files_equal(out, ref), "the window's file differs from orvanta-cli's")
-    s.click(EXIT_BUTTON)
-    check(s.exit_status() == 0, "Exit after a run should end with status 0")
+    make_named_file_like_cli(s, "settings.wav", ["--mode", "mono", "--bits", "8", "--rate", "44100",
+                                                 "--shape", "square", "--length", "10",
+                                                 "--left", "472", "--right", "1000"])
 
 
 def scenario_make_file_extremes(s):
@@ -455,15 +461,8 @@ def scenario_make_file_extremes(s):
     # At the start of its range the left arrow leaves the length at 0.1 s.
     s.click((188, 88))
     time.sleep(0.2)
-    ref = reference_file(s, "reference.wav", ["--bits", "8", "--rate", "11025", "--length", "0.1",
-                                              "--left", "10000", "--right", "0"])
-    out = os.path.join(s.d.workdir, "extremes.wav")
-    s.enter_file_name(out)
-    s.make_file_and_answer("Return")
-    s.wait_run_finished(out, os.path.getsize(ref))
-    check(files_equal(out, ref), "the window's file differs from orvanta-cli's")
-    s.click(EXIT_BUTTON)
-    check(s.exit_status() == 0, "Exit after a run should end with status 0")
+    make_named_file_like_cli(s, "extremes.wav", ["--bits", "8", "--rate", "11025", "--length", "0.1",
+                                                 "--left", "10000", "--right", "0"])
 
 
 def scenario_cancel(s):

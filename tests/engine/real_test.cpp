@@ -1,23 +1,13 @@
 #include "engine/real.h"
 
 #include <gtest/gtest.h>
-#include <quadmath.h>
 
 #include <cmath>
 #include <random>
 
+#include "tests/engine/quad_reference.h"
+
 namespace {
-
-using Quad = __float128;
-
-// Reference rounding to 40 significant bits, ties away from zero.
-Quad Round40(Quad q) {
-  if (q == 0) return 0;
-  int e = 0;
-  const Quad m = frexpq(fabsq(q), &e);
-  const Quad r = ldexpq(floorq(ldexpq(m, 40) + 0.5Q), e - 40);
-  return q < 0 ? -r : r;
-}
 
 Real RandomReal(std::mt19937_64& rng, int minExp, int maxExp) {
   const std::uint64_t significand = (rng() >> 24) | (std::uint64_t{1} << 39);

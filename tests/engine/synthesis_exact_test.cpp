@@ -2,25 +2,15 @@
 // arithmetic, each result rounded to 40 bits by the reference's own
 // rounding. Every sample must agree.
 #include <gtest/gtest.h>
-#include <quadmath.h>
 
 #include <cstdint>
 
 #include "engine/synthesis.h"
 #include "engine/tone_plan.h"
+#include "tests/engine/quad_reference.h"
 #include "tests/engine/tone_settings.h"
 
 namespace {
-
-using Quad = __float128;
-
-Quad Round40(Quad q) {
-  if (q == 0) return 0;
-  int e = 0;
-  const Quad m = frexpq(fabsq(q), &e);
-  const Quad r = ldexpq(floorq(ldexpq(m, 40) + 0.5Q), e - 40);
-  return q < 0 ? -r : r;
-}
 
 struct Channel {
   Quad Phase = 0, Step = 0;
