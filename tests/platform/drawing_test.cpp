@@ -15,24 +15,9 @@ namespace {
 
 const QColor Grey(192, 192, 192);
 
-class Drawing : public ::testing::Test {
+class Drawing : public ShownTestWindow {
  protected:
-  void SetUp() override {
-    window = new TestWindow;
-    ASSERT_TRUE(window->Create());
-    window->Show(SW_SHOWNORMAL);
-    Settle();
-    hwnd = window->HWindow();
-  }
-  void TearDown() override {
-    delete window;
-    Settle();
-    EXPECT_EQ(LiveHandles(), 0);
-  }
   QImage Surface() const { return ClientSurface(hwnd); }
-
-  TestWindow* window = nullptr;
-  HWND hwnd = 0;
 };
 
 struct TextCase {

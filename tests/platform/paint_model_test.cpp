@@ -19,24 +19,12 @@ void Fill(HDC dc, int x, int y, int w, COLORREF colour) {
   TextOut(dc, x, y, blanks.c_str(), int(blanks.size()));
 }
 
-class PaintModel : public ::testing::Test {
+class PaintModel : public ShownTestWindow {
  protected:
-  void SetUp() override {
-    window = new TestWindow;
+  void Prepare(TestWindow& w) override {
     // Paint covers the whole client area with one red band.
-    window->onPaint = [](HDC dc, const PaintInfo&) { Fill(dc, 0, 0, 40, RGB(255, 0, 0)); };
-    ASSERT_TRUE(window->Create());
-    window->Show(SW_SHOWNORMAL);
-    Settle();
-    hwnd = window->HWindow();
+    w.onPaint = [](HDC dc, const PaintInfo&) { Fill(dc, 0, 0, 40, RGB(255, 0, 0)); };
   }
-  void TearDown() override {
-    delete window;
-    Settle();
-    EXPECT_EQ(LiveHandles(), 0);
-  }
-  TestWindow* window = nullptr;
-  HWND hwnd = 0;
 };
 
 TEST_F(PaintModel, FirstShowErasesAndPaintsTheWholeClientArea) {

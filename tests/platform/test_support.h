@@ -8,7 +8,10 @@
 #include <functional>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "platform/framework.h"
+#include "platform/handle_count.h"
 
 // A top-level window whose Paint the test supplies; created and shown.
 class TestWindow : public Window {
@@ -24,6 +27,30 @@ class TestWindow : public Window {
 
 // Processes events until nothing is pending, including deferred deletes.
 void Settle();
+
+// A TestWindow created and shown for each test; at the end it must leave no
+// device context, pen or bitmap behind.
+class ShownTestWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window = new TestWindow;
+    Prepare(*window);
+    ASSERT_TRUE(window->Create());
+    window->Show(SW_SHOWNORMAL);
+    Settle();
+    hwnd = window->HWindow();
+  }
+  void TearDown() override {
+    delete window;
+    Settle();
+    EXPECT_EQ(LiveHandles(), 0);
+  }
+  // Runs before the window is created.
+  virtual void Prepare(TestWindow&) {}
+
+  TestWindow* window = nullptr;
+  HWND hwnd = 0;
+};
 
 QColor Pixel(const QImage& image, int x, int y);
 // True when every pixel of rect is colour.
