@@ -14,17 +14,22 @@ constexpr COLORREF PanelGrey = 0x00C0C0C0;
 
 }  // namespace
 
+// A scroll bar's value text, right-aligned at 164 on its bar's row.
+void ToneWindow::DrawValueText(int y, const char* text) {
+  DrawDC = GetDC(HWindow());
+  SetBkColor(DrawDC, GetNearestColor(DrawDC, PanelGrey));
+  SetTextAlign(DrawDC, TA_RIGHT);
+  SetTextColor(DrawDC, SelectedColour);
+  DrawString(DrawDC, 164, y, text);
+  ReleaseDC(HWindow(), DrawDC);
+}
+
 void ToneWindow::NewLength(const Message&) {
   const int p = LengthBar->GetPosition();
   LengthSecs = Real::FromInt(p) / Real::FromInt(10);
   std::snprintf(LengthText, sizeof(LengthText), "%5.1f Sec", LengthSecs.ToDouble());
 
-  DrawDC = GetDC(HWindow());
-  SetBkColor(DrawDC, GetNearestColor(DrawDC, PanelGrey));
-  SetTextAlign(DrawDC, TA_RIGHT);
-  SetTextColor(DrawDC, SelectedColour);
-  DrawString(DrawDC, 164, 80, LengthText);
-  ReleaseDC(HWindow(), DrawDC);
+  DrawValueText(80, LengthText);
 }
 
 void ToneWindow::NewLeftFreq(const Message&) {
@@ -32,12 +37,7 @@ void ToneWindow::NewLeftFreq(const Message&) {
   LeftFreq = static_cast<std::int16_t>(p);
   std::snprintf(LeftText, sizeof(LeftText), "%6d Hz", p);
 
-  DrawDC = GetDC(HWindow());
-  SetBkColor(DrawDC, GetNearestColor(DrawDC, PanelGrey));
-  SetTextAlign(DrawDC, TA_RIGHT);
-  SetTextColor(DrawDC, SelectedColour);
-  DrawString(DrawDC, 164, 120, LeftText);
-  ReleaseDC(HWindow(), DrawDC);
+  DrawValueText(120, LeftText);
 }
 
 void ToneWindow::NewRightFreq(const Message&) {
@@ -45,12 +45,7 @@ void ToneWindow::NewRightFreq(const Message&) {
   RightFreq = static_cast<std::int16_t>(p);
   std::snprintf(RightText, sizeof(RightText), "%6d Hz", p);
 
-  DrawDC = GetDC(HWindow());
-  SetBkColor(DrawDC, GetNearestColor(DrawDC, PanelGrey));
-  SetTextAlign(DrawDC, TA_RIGHT);
-  SetTextColor(DrawDC, SelectedColour);
-  DrawString(DrawDC, 164, 160, RightText);
-  ReleaseDC(HWindow(), DrawDC);
+  DrawValueText(160, RightText);
 }
 
 void ToneWindow::ToggleOutputMode(const Message&) {

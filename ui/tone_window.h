@@ -92,4 +92,7 @@ class ToneWindow : public Window, public ToneState {
   void GetClassSettings(ClassSettings& settings) override;
   void SetupWindow() override;
   void Paint(HDC dc, const PaintInfo& info) override;
+
+ private:
+  void DrawValueText(int y, const char* text);
 };
