@@ -177,6 +177,7 @@ bool Window::Create() {
     COLORREF colour = brush ? brush->colour : 0xFFFFFF;
     painting->background = QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour));
     painting->classStyle = settings.style;
+    painting->windowStyle = Attr.style;
     painting->surface.fill(painting->background);
   }
   if (widget->isWindow()) {

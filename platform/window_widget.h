@@ -24,6 +24,7 @@ class WindowWidget : public QWidget {
   QImage surface;
   QColor background = Qt::white;
   std::uint32_t classStyle = 0;
+  std::uint32_t windowStyle = 0;
   bool inputEnabled = true;
 
   // Adds region to the paint request; erase marks it for erasing first.
@@ -39,6 +40,7 @@ class WindowWidget : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void ServePaintRequest();

@@ -629,6 +629,13 @@ def scenario_resize(s):
     s.d.run(["wmctrl", "-i", "-a", hex(s.window)])
     s.d.wait_window("Orvanta")
     check_layout(s, s.wait_shot(s.banner_drawn, "the repaint after minimising"))
+    # The window has no maximise box: a maximise request that the window
+    # manager carries out anyway is undone.
+    s.d.run(["wmctrl", "-i", "-r", hex(s.window), "-b", "add,maximized_vert,maximized_horz"])
+    time.sleep(1.0)  # time for the window manager to act on the request
+    wait_until(lambda: s.d.geometry(s.window)[2:] == (w, h)
+               and b"MAXIMIZED" not in s.d.run(["xprop", "-id", str(s.window), "_NET_WM_STATE"]).stdout,
+               5, "the window back at its normal size after a maximise request")
     s.d.close_request(s.window)
     check(s.exit_status() == 0, "closing the window should end with status 0")
 
