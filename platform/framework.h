@@ -28,7 +28,6 @@ struct ClassSettings {
   HICON icon;              // default 0
   HCURSOR cursor;          // default the arrow
   HBRUSH background;       // default the stock white brush
-  const char* className;   // default the framework's
 };
 
 struct PaintInfo {
@@ -119,7 +118,7 @@ class Edit : public Control {
 class ScrollBar : public Control {
  public:
   ScrollBar(Window* parent, int id, int x, int y, int width, int height);
-  void SetRange(int min, int max, bool redraw = false);
+  void SetRange(int min, int max);
   int GetPosition() const;
   void SetPosition(int position);  // clamped into the range
   // Applies one action as user input does: moves the thumb (clamped; the
