@@ -70,7 +70,8 @@ void CreateChildWindow(Window* child) {
 
 // Classic keyboard focus for a child control: a click gives it the focus,
 // Tab never does (the window has no dialog-style keyboard handling), and a
-// focused control that is hidden hands the focus to its parent window.
+// control that is hidden while it holds its window's focus hands the focus
+// to its parent, even while a box has the activation.
 class ClickFocus : public QObject {
  public:
   using QObject::QObject;
@@ -78,7 +79,8 @@ class ClickFocus : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     auto* widget = static_cast<QWidget*>(watched);
-    if (event->type() == QEvent::Hide && widget->hasFocus() && widget->parentWidget()) {
+    if (event->type() == QEvent::Hide && widget->window()->focusWidget() == widget &&
+        widget->parentWidget()) {
       widget->parentWidget()->setFocus(Qt::OtherFocusReason);
     }
     return false;
