@@ -7,9 +7,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScrollBar>
-#include <QStyle>
-#include <QStyleOptionSlider>
 #include <QTest>
 #include <utility>
 #include <vector>
@@ -81,19 +78,7 @@ class Focus : public ::testing::Test {
   }
   // A click on the bar's thumb gives it the focus without moving it.
   void ClickThumb() {
-    auto* bar = qobject_cast<QScrollBar*>(WidgetFor(window->bar));
-    QStyleOptionSlider option;
-    option.initFrom(bar);
-    option.orientation = Qt::Horizontal;
-    option.minimum = bar->minimum();
-    option.maximum = bar->maximum();
-    option.sliderPosition = bar->sliderPosition();
-    option.sliderValue = bar->value();
-    option.singleStep = bar->singleStep();
-    option.pageStep = bar->pageStep();
-    QRect thumb = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option,
-                                               QStyle::SC_ScrollBarSlider, bar);
-    ClickOn(window->bar, thumb.center());
+    ClickOn(window->bar, ScrollBarPart(window->bar->HWindow(), QStyle::SC_ScrollBarSlider).center());
   }
   QWidget* Focused() const { return QApplication::focusWidget(); }
 

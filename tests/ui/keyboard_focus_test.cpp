@@ -3,9 +3,6 @@
 // Info dialog the focus is back where it was.
 #include <gtest/gtest.h>
 
-#include <QScrollBar>
-#include <QStyle>
-#include <QStyleOptionSlider>
 #include <QtTest/QTest>
 #include <filesystem>
 #include <string>
@@ -36,19 +33,8 @@ class Focus : public testing::Test {
   }
   // A click on a bar's thumb gives it the focus; the thumb stays put.
   void ClickThumb(const ScrollBar* bar) {
-    auto* widget = qobject_cast<QScrollBar*>(WidgetFor(bar));
-    QStyleOptionSlider option;
-    option.initFrom(widget);
-    option.orientation = Qt::Horizontal;
-    option.minimum = widget->minimum();
-    option.maximum = widget->maximum();
-    option.sliderPosition = widget->sliderPosition();
-    option.sliderValue = widget->value();
-    option.singleStep = widget->singleStep();
-    option.pageStep = widget->pageStep();
-    const QRect thumb = widget->style()->subControlRect(QStyle::CC_ScrollBar, &option,
-                                                        QStyle::SC_ScrollBarSlider, widget);
-    QTest::mouseClick(widget, Qt::LeftButton, {}, thumb.center());
+    const QRect thumb = ScrollBarPart(bar->HWindow(), QStyle::SC_ScrollBarSlider);
+    QTest::mouseClick(WidgetFor(bar), Qt::LeftButton, {}, thumb.center());
     Settle();
   }
   // There is no window manager here to give the activation back to the
