@@ -85,7 +85,9 @@ class Window {
   std::unique_ptr<Impl> impl_;
 };
 
-// A child control of a window; owned by its parent's child list.
+// A child control of a window; owned by its parent's child list. A click
+// gives it the keyboard focus and it then answers its own keys; Tab moves
+// the focus nowhere. A control hidden with the focus hands it to its parent.
 class Control : public Window {
  public:
   int Id() const;
