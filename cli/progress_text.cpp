@@ -2,13 +2,6 @@
 
 #include <cstdio>
 
-#include "engine/real.h"
-
-int ProgressCellsFor(std::int32_t done, std::int32_t total) {
-  const Real share = Real::FromInt(done) / Real::FromInt(total);
-  return static_cast<int>((share * Real::FromInt(ProgressCells)).Trunc());
-}
-
 void FormatProgress(std::int32_t done, std::int32_t total, char* out, std::size_t size) {
   const int cells = ProgressCellsFor(done, total);
   char bar[ProgressCells + 1];

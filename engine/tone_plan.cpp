@@ -1,7 +1,13 @@
 #include "engine/tone_plan.h"
 
+#include <cstdio>
 #include <cstring>
 #include <numbers>
+
+void FormatSizeQuestion(std::uint32_t fileSize, char* out, std::size_t size) {
+  std::snprintf(out, size, "The SIZE of the .wav file will be %lu bytes.",
+                static_cast<unsigned long>(fileSize));
+}
 
 Real TwoPiReal() { return Real::FromDouble(2 * std::numbers::pi); }
 

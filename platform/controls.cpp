@@ -81,64 +81,81 @@ void ScrollBarWidget::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 namespace {
-bool IsScrollKey(int key) {
-  switch (key) {
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-    case Qt::Key_Home:
-    case Qt::Key_End:
-      return true;
-    default:
-      return false;
+
+// The keys a focused scroll bar answers, whatever the slider's own idea of
+// direction; the key's release ends the gesture with SB_ENDSCROLL.
+struct ScrollKey {
+  int key;
+  int action;
+};
+constexpr ScrollKey kScrollKeys[] = {
+    {Qt::Key_Left, SB_LINEUP},     {Qt::Key_Up, SB_LINEUP},       {Qt::Key_Right, SB_LINEDOWN},
+    {Qt::Key_Down, SB_LINEDOWN},   {Qt::Key_PageUp, SB_PAGEUP},   {Qt::Key_PageDown, SB_PAGEDOWN},
+    {Qt::Key_Home, SB_TOP},        {Qt::Key_End, SB_BOTTOM},
+};
+
+const ScrollKey* FindScrollKey(int key) {
+  for (const ScrollKey& k : kScrollKeys) {
+    if (k.key == key) return &k;
   }
+  return nullptr;
 }
+
 }  // namespace
 
 void ScrollBarWidget::keyPressEvent(QKeyEvent* event) {
-  // The classic keys, whatever the slider's own idea of direction.
-  SliderAction action = SliderNoAction;
-  switch (event->key()) {
-    case Qt::Key_Left:
-    case Qt::Key_Up:
-      action = SliderSingleStepSub;
-      break;
-    case Qt::Key_Right:
-    case Qt::Key_Down:
-      action = SliderSingleStepAdd;
-      break;
-    case Qt::Key_PageUp:
-      action = SliderPageStepSub;
-      break;
-    case Qt::Key_PageDown:
-      action = SliderPageStepAdd;
-      break;
-    case Qt::Key_Home:
-      action = SliderToMinimum;
-      break;
-    case Qt::Key_End:
-      action = SliderToMaximum;
-      break;
-    default:
-      QScrollBar::keyPressEvent(event);
-      return;
+  const ScrollKey* k = FindScrollKey(event->key());
+  if (!k) {
+    QScrollBar::keyPressEvent(event);
+    return;
   }
   event->accept();
-  triggerAction(action);
+  Apply(k->action);
 }
 
 void ScrollBarWidget::keyReleaseEvent(QKeyEvent* event) {
   QScrollBar::keyReleaseEvent(event);
-  if (!event->isAutoRepeat() && IsScrollKey(event->key())) Deliver(SB_ENDSCROLL);
+  if (!event->isAutoRepeat() && FindScrollKey(event->key())) Deliver(SB_ENDSCROLL);
 }
 
 void ScrollBarWidget::wheelEvent(QWheelEvent* event) {
   int before = value();
   QScrollBar::wheelEvent(event);
   if (value() != before) Deliver(SB_ENDSCROLL);
+}
+
+void ScrollBarWidget::Apply(int action, int thumbPosition) {
+  int position = value();
+  switch (action) {
+    case SB_LINEUP:
+      position -= singleStep();
+      break;
+    case SB_LINEDOWN:
+      position += singleStep();
+      break;
+    case SB_PAGEUP:
+      position -= pageStep();
+      break;
+    case SB_PAGEDOWN:
+      position += pageStep();
+      break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK:
+      position = thumbPosition;
+      break;
+    case SB_TOP:
+      position = minimum();
+      break;
+    case SB_BOTTOM:
+      position = maximum();
+      break;
+    case SB_ENDSCROLL:
+      break;
+    default:
+      return;
+  }
+  setValue(std::clamp(position, minimum(), maximum()));
+  Deliver(action);
 }
 
 }  // namespace platform_detail
@@ -204,7 +221,7 @@ ScrollBar::ScrollBar(Window* parent, int id, int x, int y, int width, int height
   AttachControl(this, bar, [bar] { bar->setRange(0, 100); });
 }
 
-void ScrollBar::SetRange(int min, int max, bool) {
+void ScrollBar::SetRange(int min, int max) {
   if (auto* bar = WidgetFor<ScrollBarWidget>(this)) bar->setRange(min, std::max(min, max));
 }
 
@@ -218,37 +235,5 @@ void ScrollBar::SetPosition(int position) {
 }
 
 void ScrollBar::Scroll(int action, int thumbPosition) {
-  auto* bar = WidgetFor<ScrollBarWidget>(this);
-  if (!bar) return;
-  int position = bar->value();
-  switch (action) {
-    case SB_LINEUP:
-      position -= 1;
-      break;
-    case SB_LINEDOWN:
-      position += 1;
-      break;
-    case SB_PAGEUP:
-      position -= 10;
-      break;
-    case SB_PAGEDOWN:
-      position += 10;
-      break;
-    case SB_THUMBPOSITION:
-    case SB_THUMBTRACK:
-      position = thumbPosition;
-      break;
-    case SB_TOP:
-      position = bar->minimum();
-      break;
-    case SB_BOTTOM:
-      position = bar->maximum();
-      break;
-    case SB_ENDSCROLL:
-      break;
-    default:
-      return;
-  }
-  bar->setValue(std::clamp(position, bar->minimum(), bar->maximum()));
-  bar->Deliver(action);
+  if (auto* bar = WidgetFor<ScrollBarWidget>(this)) bar->Apply(action, thumbPosition);
 }

@@ -25,6 +25,10 @@ class ScrollBarWidget : public QScrollBar, public OwnedWidget {
  public:
   explicit ScrollBarWidget(QWidget* parent);
   void Deliver(int code);
+  // Moves the thumb as one scroll action does, by the bar's own steps and
+  // clamped into its range (the thumb actions to thumbPosition,
+  // SB_ENDSCROLL not at all), then reports the action.
+  void Apply(int action, int thumbPosition = 0);
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;

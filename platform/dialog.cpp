@@ -96,7 +96,7 @@ void BuildControls(Dialog* dialog, QWidget* widget, const DialogTemplate& t, Dia
     if (kind == "BUTTON") {
       auto* button = new QPushButton(FromWindows1252(item.text), widget);
       button->setAutoDefault(true);
-      button->setDefault((item.style & 0xF) == BS_DEFPUSHBUTTON);
+      button->setDefault((item.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
       int id = item.id;
       QObject::connect(button, &QPushButton::clicked, button, [dialog, id] {
         if (id == 1) {
@@ -104,12 +104,7 @@ void BuildControls(Dialog* dialog, QWidget* widget, const DialogTemplate& t, Dia
         } else if (id == 2) {
           WindowBridge::Cancel(dialog);
         } else {
-          auto& responses = WindowBridge::Of(dialog).responses;
-          auto it = responses.find(id);
-          if (it != responses.end()) {
-            std::function<void(const Message&)> response = it->second;
-            response(Message{id, 0, 0});
-          }
+          WindowBridge::Respond(dialog, id, 0, 0);
         }
       });
       control = button;
@@ -121,9 +116,10 @@ void BuildControls(Dialog* dialog, QWidget* widget, const DialogTemplate& t, Dia
       auto* label = new QLabel(StaticText(item.text), widget);
       label->setTextFormat(Qt::PlainText);
       label->setWordWrap(true);
-      Qt::Alignment horizontal = (item.style & 0xF) == SS_CENTER ? Qt::AlignHCenter
-                                 : (item.style & 0xF) == 2       ? Qt::AlignRight
-                                                                 : Qt::AlignLeft;
+      const std::uint32_t type = item.style & SS_TYPEMASK;
+      Qt::Alignment horizontal = type == SS_CENTER ? Qt::AlignHCenter
+                                 : type == SS_RIGHT ? Qt::AlignRight
+                                                    : Qt::AlignLeft;
       label->setAlignment(horizontal | Qt::AlignTop);
       control = label;
     }

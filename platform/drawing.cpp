@@ -126,8 +126,8 @@ bool TextOut(HDC handle, int x, int y, const char* text, int count) {
     QFontMetrics metrics = painter.fontMetrics();
     int width = metrics.horizontalAdvance(s);
     int left = x;
-    if ((dc.align & 6) == 6) {
-      left = x - width / 2;  // TA_CENTER
+    if ((dc.align & TA_CENTER) == TA_CENTER) {
+      left = x - width / 2;
     } else if (dc.align & TA_RIGHT) {
       left = x - width;
     }
@@ -172,7 +172,6 @@ bool Polyline(HDC handle, const POINT* points, int count) {
     PenObject use = pen ? *pen : PenObject{PS_SOLID, 1, 0};
     QPolygon polygon;
     for (int i = 0; i < count; ++i) polygon << QPoint(points[i].x, points[i].y);
-    constexpr int PS_NULL = 5;
     if (use.style == PS_NULL) return QRect();
     if (use.width <= 1) {
       // Thin lines are plotted here, from each start point up to but not

@@ -28,7 +28,6 @@ struct ClassSettings {
   HICON icon;              // default 0
   HCURSOR cursor;          // default the arrow
   HBRUSH background;       // default the stock white brush
-  const char* className;   // default the framework's
 };
 
 struct PaintInfo {
@@ -86,7 +85,9 @@ class Window {
   std::unique_ptr<Impl> impl_;
 };
 
-// A child control of a window; owned by its parent's child list.
+// A child control of a window; owned by its parent's child list. A click
+// gives it the keyboard focus and it then answers its own keys; Tab moves
+// the focus nowhere. A control hidden with the focus hands it to its parent.
 class Control : public Window {
  public:
   int Id() const;
@@ -119,7 +120,7 @@ class Edit : public Control {
 class ScrollBar : public Control {
  public:
   ScrollBar(Window* parent, int id, int x, int y, int width, int height);
-  void SetRange(int min, int max, bool redraw = false);
+  void SetRange(int min, int max);
   int GetPosition() const;
   void SetPosition(int position);  // clamped into the range
   // Applies one action as user input does: moves the thumb (clamped; the

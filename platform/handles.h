@@ -41,9 +41,11 @@ struct RECT {
 constexpr unsigned TA_LEFT = 0;
 constexpr unsigned TA_TOP = 0;
 constexpr unsigned TA_RIGHT = 2;
+constexpr unsigned TA_CENTER = 6;
 
 // Pens
 constexpr int PS_SOLID = 0;
+constexpr int PS_NULL = 5;
 
 // Raster operations
 constexpr std::uint32_t SRCCOPY = 0x00CC0020;
@@ -77,8 +79,12 @@ constexpr int IDC_WAIT = 32514;
 // Message boxes
 constexpr unsigned MB_OK = 0x0000;
 constexpr unsigned MB_OKCANCEL = 0x0001;
+constexpr unsigned MB_TYPEMASK = 0x000F;
 constexpr unsigned MB_ICONHAND = 0x0010;
+constexpr unsigned MB_ICONQUESTION = 0x0020;
 constexpr unsigned MB_ICONEXCLAMATION = 0x0030;
+constexpr unsigned MB_ICONASTERISK = 0x0040;
+constexpr unsigned MB_ICONMASK = 0x00F0;
 constexpr unsigned MB_SYSTEMMODAL = 0x1000;
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
@@ -101,10 +107,13 @@ constexpr std::uint32_t WS_OVERLAPPEDWINDOW = 0x00CF0000;
 constexpr std::uint32_t BS_PUSHBUTTON = 0x0000;
 constexpr std::uint32_t BS_DEFPUSHBUTTON = 0x0001;
 constexpr std::uint32_t BS_LEFTTEXT = 0x0020;
+constexpr std::uint32_t BS_TYPEMASK = 0x000F;
 constexpr std::uint32_t ES_LEFT = 0x0000;
 constexpr std::uint32_t ES_AUTOHSCROLL = 0x0080;
 constexpr std::uint32_t SS_LEFT = 0x0000;
 constexpr std::uint32_t SS_CENTER = 0x0001;
+constexpr std::uint32_t SS_RIGHT = 0x0002;
+constexpr std::uint32_t SS_TYPEMASK = 0x001F;
 constexpr std::uint32_t SBS_HORZ = 0x0000;
 
 // Class styles

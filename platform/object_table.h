@@ -71,8 +71,8 @@ constexpr HANDLE16 kInstance = 0xFF30;
 
 bool IsStock(HANDLE16 handle);
 
-// Adds an object; counted under kind when counted is set. Returns 0 when
-// the table is full.
+// Adds an object; AddCounted also counts it as a live handle of kind.
+// Both return 0 when the table is full.
 HANDLE16 AddObject(Object object);
 HANDLE16 AddCounted(Object object, HandleKind kind);
 // Removes an object and, when it was counted, its count.

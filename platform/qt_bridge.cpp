@@ -1,5 +1,7 @@
 #include "platform/qt_bridge.h"
 
+#include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QVariant>
 #include <QWidget>
 
@@ -44,4 +46,20 @@ QImage ClientSurface(HWND window) {
   QWidget* widget = WidgetOf(window);
   if (auto* painting = qobject_cast<WindowWidget*>(widget)) return painting->surface;
   return widget ? widget->grab().toImage() : QImage();
+}
+
+QRect ScrollBarPart(HWND bar, QStyle::SubControl part) {
+  auto* widget = qobject_cast<QScrollBar*>(WidgetOf(bar));
+  if (!widget) return QRect();
+  QStyleOptionSlider option;
+  option.initFrom(widget);
+  option.orientation = widget->orientation();
+  option.minimum = widget->minimum();
+  option.maximum = widget->maximum();
+  option.sliderPosition = widget->sliderPosition();
+  option.sliderValue = widget->value();
+  option.singleStep = widget->singleStep();
+  option.pageStep = widget->pageStep();
+  option.subControls = QStyle::SC_All;
+  return widget->style()->subControlRect(QStyle::CC_ScrollBar, &option, part, widget);
 }

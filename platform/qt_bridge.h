@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
+#include <QStyle>
 
 #include "platform/handles.h"
 
@@ -12,3 +14,6 @@ QWidget* WidgetOf(HWND window);
 HWND HandleOf(const QWidget* widget);  // 0 when it is no window of ours
 // The window's client surface as it stands: what Paint and DCs drew.
 QImage ClientSurface(HWND window);
+// Where a part of a scroll bar (an arrow, a side of the trough, the thumb)
+// lies in the bar's own coordinates; empty for a window that is no bar.
+QRect ScrollBarPart(HWND bar, QStyle::SubControl part);

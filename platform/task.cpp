@@ -71,7 +71,6 @@ void ConfigureApplication() {
 }  // namespace
 
 TaskInfo InitTask(int& argc, char** argv) {
-  static std::string commandLine;
   if (!qApp) {
     if (argc > 0 && argv[0]) {
       const char* slash = std::strrchr(argv[0], '/');
@@ -84,11 +83,6 @@ TaskInfo InitTask(int& argc, char** argv) {
     new QApplication(argc, argv);
     qInstallMessageHandler(previous);
     ConfigureApplication();
-    commandLine.clear();
-    for (int i = 1; i < argc; ++i) {
-      if (i > 1) commandLine += ' ';
-      commandLine += argv[i];
-    }
   }
-  return TaskInfo{platform_detail::kInstance, 0, commandLine.c_str(), SW_SHOWNORMAL};
+  return TaskInfo{platform_detail::kInstance, SW_SHOWNORMAL};
 }

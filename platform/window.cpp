@@ -1,6 +1,5 @@
-#include <QCoreApplication>
+#include <QApplication>
 #include <algorithm>
-#include <set>
 #include <string>
 
 #include "platform/classic_metrics.h"
@@ -69,9 +68,29 @@ void CreateChildWindow(Window* child) {
   for (Window* grandchild : d.children) CreateChildWindow(grandchild);
 }
 
-std::set<std::string>& RegisteredClasses() {
-  static std::set<std::string> names;
-  return names;
+// Classic keyboard focus for a child control: a click gives it the focus,
+// Tab never does (the window has no dialog-style keyboard handling), and a
+// control that is hidden while it holds its window's focus hands the focus
+// to its parent, even while a box has the activation.
+class ClickFocus : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* widget = static_cast<QWidget*>(watched);
+    if (event->type() == QEvent::Hide && widget->window()->focusWidget() == widget &&
+        widget->parentWidget()) {
+      widget->parentWidget()->setFocus(Qt::OtherFocusReason);
+    }
+    return false;
+  }
+};
+
+void UseClickFocus(QWidget* widget) {
+  static ClickFocus* filter = new ClickFocus(qApp);
+  widget->setFocusPolicy(Qt::ClickFocus);
+  widget->installEventFilter(filter);
 }
 
 }  // namespace
@@ -80,6 +99,7 @@ void AttachControl(Window* control, QWidget* widget, std::function<void()> ownSe
   WindowBridge::WindowImpl& d = WindowBridge::Of(control);
   d.widget = widget;
   d.ownSetup = std::move(ownSetup);
+  UseClickFocus(widget);
   if (d.parent && WindowBridge::Of(d.parent).handle) CreateChildWindow(control);
 }
 
@@ -102,13 +122,16 @@ QWidget* WindowBridge::EnsureWidget(Window* window) {
 
 void WindowBridge::Notify(Window* child, int code, int position) {
   Window::Impl& d = *child->impl_;
-  if (!d.parent) return;
-  auto& responses = d.parent->impl_->responses;
-  auto it = responses.find(d.id);
+  if (d.parent) Respond(d.parent, d.id, code, position);
+}
+
+void WindowBridge::Respond(Window* window, int id, int code, int position) {
+  auto& responses = window->impl_->responses;
+  auto it = responses.find(id);
   if (it == responses.end()) return;
   // A copy: the response may delete the window that holds it.
   Window::Response response = it->second;
-  response(Message{d.id, code, position});
+  response(Message{id, code, position});
 }
 
 Window::Window(Window* parent, const char* caption) : impl_(std::make_unique<Impl>()) {
@@ -165,10 +188,8 @@ bool Window::Create() {
     if (d.parent && d.parent->impl_->handle) CreateChildWindow(this);
     return d.handle != 0;
   }
-  ClassSettings settings{CS_HREDRAW | CS_VREDRAW, 0, kArrowCursor,
-                         GetStockObject(WHITE_BRUSH), "PlatformWindow"};
+  ClassSettings settings{CS_HREDRAW | CS_VREDRAW, 0, kArrowCursor, GetStockObject(WHITE_BRUSH)};
   GetClassSettings(settings);
-  RegisteredClasses().insert(settings.className ? settings.className : "");
 
   QWidget* widget = WindowBridge::EnsureWidget(this);
   if (!widget) return false;
@@ -191,6 +212,9 @@ bool Window::Create() {
     QSize client(std::max(Attr.width - extra.width(), 1), std::max(Attr.height - extra.height(), 1));
     widget->setGeometry(QRect(QPoint(Attr.x, Attr.y) + offset, client));
     if (!(Attr.style & WS_THICKFRAME)) widget->setFixedSize(client);
+    // Once active, the frame window itself has the keyboard focus, not one
+    // of its controls, until a click gives it to one.
+    widget->setFocus(Qt::OtherFocusReason);
   } else {
     widget->setGeometry(Attr.x, Attr.y, std::max(Attr.width, 1), std::max(Attr.height, 1));
   }

@@ -49,6 +49,8 @@ struct WindowBridge {
   static void Cancel(Dialog* dialog) { dialog->Cancel(); }
   // Runs the parent's response for the child's id.
   static void Notify(Window* child, int code, int position);
+  // Runs window's response for id, if it has one.
+  static void Respond(Window* window, int id, int code, int position);
   // The widget a window paints into, made on first use.
   static QWidget* EnsureWidget(Window* window);
 };

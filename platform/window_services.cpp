@@ -132,17 +132,17 @@ int MessageBox(HWND owner, const char* text, const char* caption, unsigned flags
   box.setWindowTitle(caption ? FromWindows1252(caption) : QString("Error"));
   box.setText(FromWindows1252(text));
   box.setTextFormat(Qt::PlainText);
-  switch (flags & 0xF0) {
-    case 0x10:
+  switch (flags & MB_ICONMASK) {
+    case MB_ICONHAND:
       box.setIcon(QMessageBox::Critical);
       break;
-    case 0x20:
+    case MB_ICONQUESTION:
       box.setIcon(QMessageBox::Question);
       break;
-    case 0x30:
+    case MB_ICONEXCLAMATION:
       box.setIcon(QMessageBox::Warning);
       break;
-    case 0x40:
+    case MB_ICONASTERISK:
       box.setIcon(QMessageBox::Information);
       break;
     default:
@@ -150,7 +150,7 @@ int MessageBox(HWND owner, const char* text, const char* caption, unsigned flags
   }
   QPushButton* ok = box.addButton(QMessageBox::Ok);
   QPushButton* cancel = nullptr;
-  if ((flags & 0xF) == MB_OKCANCEL) cancel = box.addButton(QMessageBox::Cancel);
+  if ((flags & MB_TYPEMASK) == MB_OKCANCEL) cancel = box.addButton(QMessageBox::Cancel);
   box.setDefaultButton(ok);
   box.setEscapeButton(cancel ? cancel : ok);
   box.setWindowModality(Qt::ApplicationModal);

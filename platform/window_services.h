@@ -29,8 +29,6 @@ int MessageBox(HWND owner, const char* text, const char* caption, unsigned flags
 
 struct TaskInfo {
   HINSTANCE instance;
-  HINSTANCE previousInstance;
-  const char* commandLine;
   int showCommand;
 };
 // Starts the task: brings up the display connection and the application.

@@ -1,6 +1,7 @@
 // The Make File command and its progress display.
 #include <cstdio>
 
+#include "engine/progress_cells.h"
 #include "engine/tone_plan.h"
 #include "engine/tone_writer.h"
 #include "platform/drawing.h"
@@ -9,7 +10,6 @@
 
 namespace {
 
-constexpr COLORREF PanelGrey = 0x00C0C0C0;
 constexpr COLORREF ProgressEmptyGrey = 0x00808080;
 constexpr COLORREF ProgressFillRed = 0x000000FF;
 
@@ -26,8 +26,7 @@ void ToneWindow::MakeFile() {
   const std::uint32_t size = PlanToneFile(*this);
 
   char text[80];
-  std::snprintf(text, sizeof(text), "The SIZE of the .wav file will be %lu bytes.",
-                static_cast<unsigned long>(size));
+  FormatSizeQuestion(size, text, sizeof(text));
   if (MessageBox(HWindow(), text, "ATTENTION", MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK) return;
 
   const HCURSOR keptCursor = SetCursor(LoadCursor(0, IDC_WAIT));
@@ -62,9 +61,7 @@ void ToneWindow::ShowProgress() {
       "\xA0\xA0\xA0\xA0\xA0\xA0\xA0\xA0\xA0\xA0"
       "\xA0\xA0\xA0\xA0\xA0\xA0\xA0\xA0\xA0\xA0";
 
-  const int cells = static_cast<int>(
-      (Real::FromInt(SamplesDone) / Real::FromInt(SamplesTotal) * Real::FromInt(ProgressCells))
-          .Trunc());
+  const int cells = ProgressCellsFor(SamplesDone, SamplesTotal);
   const int percent = cells * 10 / 2;
   char percentText[48];
   const int percentLength = std::snprintf(percentText, sizeof(percentText), "%d %%", percent);

@@ -8,12 +8,6 @@
 #include "ui/draw_string.h"
 #include "ui/tone_window.h"
 
-namespace {
-
-constexpr COLORREF PanelGrey = 0x00C0C0C0;
-
-}  // namespace
-
 // A scroll bar's value text, right-aligned at 164 on its bar's row.
 void ToneWindow::DrawValueText(int y, const char* text) {
   DrawDC = GetDC(HWindow());
@@ -63,11 +57,6 @@ void ToneWindow::ToggleOutputMode(const Message&) {
     DrawString(DrawDC, labelX, 160, "                      ");
     DrawString(DrawDC, 164, 160, "                 ");
     ShowWindow(RightFreqBar->HWindow(), SW_HIDE);
-    SetTextAlign(DrawDC, TA_LEFT);
-    SetTextColor(DrawDC, DimmedColour);
-    DrawString(DrawDC, 480, 36, "Stereo");
-    SetTextColor(DrawDC, SelectedColour);
-    DrawString(DrawDC, 480, 56, "Mono");
   } else {
     Mono = false;
     Stereo = true;
@@ -77,11 +66,9 @@ void ToneWindow::ToggleOutputMode(const Message&) {
     SetTextColor(DrawDC, SelectedColour);
     DrawString(DrawDC, 164, 160, RightText);
     ShowWindow(RightFreqBar->HWindow(), SW_SHOW);
-    SetTextAlign(DrawDC, TA_LEFT);
-    DrawString(DrawDC, 480, 36, "Stereo");
-    SetTextColor(DrawDC, DimmedColour);
-    DrawString(DrawDC, 480, 56, "Mono");
   }
+  SetTextAlign(DrawDC, TA_LEFT);
+  DrawOutputModeOptions(DrawDC);
   ReleaseDC(HWindow(), DrawDC);
 }
 
@@ -92,19 +79,12 @@ void ToneWindow::ToggleSampleSize(const Message&) {
     Bits16 = false;
     Bits8 = true;
     Header.BitsPerSample = 8;
-    SetTextColor(DrawDC, DimmedColour);
-    DrawString(DrawDC, 480, 128, "16 Bit");
-    SetTextColor(DrawDC, SelectedColour);
-    DrawString(DrawDC, 480, 148, "  8 Bit");
   } else {
     Bits8 = false;
     Bits16 = true;
     Header.BitsPerSample = 16;
-    SetTextColor(DrawDC, SelectedColour);
-    DrawString(DrawDC, 480, 128, "16 Bit");
-    SetTextColor(DrawDC, DimmedColour);
-    DrawString(DrawDC, 480, 148, "  8 Bit");
   }
+  DrawSampleSizeOptions(DrawDC);
   ReleaseDC(HWindow(), DrawDC);
 }
 
@@ -117,26 +97,20 @@ void ToneWindow::StepSampleRate(const Message&) {
     Rate22050 = false;
     Rate44100 = true;
     Header.SampleRate = 44100;
-    SetTextColor(DrawDC, DimmedColour);
-    DrawString(DrawDC, 480, 240, "22050");
-    SetTextColor(DrawDC, SelectedColour);
-    DrawString(DrawDC, 480, 260, "44100");
+    DrawOption(DrawDC, 240, "22050", false);
+    DrawOption(DrawDC, 260, "44100", true);
   } else if (Rate11025) {
     Rate11025 = false;
     Rate22050 = true;
     Header.SampleRate = 22050;
-    SetTextColor(DrawDC, DimmedColour);
-    DrawString(DrawDC, 480, 220, "11025");
-    SetTextColor(DrawDC, SelectedColour);
-    DrawString(DrawDC, 480, 240, "22050");
+    DrawOption(DrawDC, 220, "11025", false);
+    DrawOption(DrawDC, 240, "22050", true);
   } else if (Rate44100) {
     Rate44100 = false;
     Rate11025 = true;
     Header.SampleRate = 11025;
-    SetTextColor(DrawDC, DimmedColour);
-    DrawString(DrawDC, 480, 260, "44100");
-    SetTextColor(DrawDC, SelectedColour);
-    DrawString(DrawDC, 480, 220, "11025");
+    DrawOption(DrawDC, 260, "44100", false);
+    DrawOption(DrawDC, 220, "11025", true);
   }
   ReleaseDC(HWindow(), DrawDC);
 }

@@ -59,9 +59,9 @@ void ToneWindow::GetClassSettings(ClassSettings& settings) {
 void ToneWindow::SetupWindow() {
   Window::SetupWindow();
 
-  LengthBar->SetRange(1, 100, false);
-  LeftFreqBar->SetRange(0, 10000, false);
-  RightFreqBar->SetRange(0, 10000, false);
+  LengthBar->SetRange(1, 100);
+  LeftFreqBar->SetRange(0, 10000);
+  RightFreqBar->SetRange(0, 10000);
 
   LengthBar->SetPosition(10);
   LeftFreqBar->SetPosition(440);

@@ -21,11 +21,11 @@ constexpr int IdLength = 501;
 constexpr int IdLeftFreq = 502;
 constexpr int IdRightFreq = 503;
 
-constexpr int ProgressCells = 20;
-
-// Colours, 0x00BBGGRR
+// Colours, 0x00BBGGRR. Text is drawn on the device's nearest colour to
+// PanelGrey, the grey of the class background brush.
 constexpr COLORREF SelectedColour = 0x00FF0000;
 constexpr COLORREF DimmedColour = 0x00808080;
+constexpr COLORREF PanelGrey = 0x00C0C0C0;
 
 // The program instance, for loading the icon; set by the application.
 extern HINSTANCE ProgramInstance;
@@ -95,4 +95,9 @@ class ToneWindow : public Window, public ToneState {
 
  private:
   void DrawValueText(int y, const char* text);
+  // An option text of the frames on the right, at x = 480 with the DC's
+  // alignment (left): in SelectedColour when chosen, else in DimmedColour.
+  void DrawOption(HDC dc, int y, const char* text, bool chosen);
+  void DrawOutputModeOptions(HDC dc);  // "Stereo", then "Mono"
+  void DrawSampleSizeOptions(HDC dc);  // "16 Bit", then "  8 Bit"
 };

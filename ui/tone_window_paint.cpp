@@ -47,7 +47,7 @@ void ToneWindow::Paint(HDC dc, const PaintInfo&) {
   const int labelX = 94 - LayoutShift;
   const int optionWidth = 120 + 4 * LayoutShift;
 
-  SetBkColor(dc, GetNearestColor(dc, 0x00C0C0C0));
+  SetBkColor(dc, GetNearestColor(dc, PanelGrey));
 
   SetTextAlign(dc, TA_RIGHT);
   DrawString(dc, labelX, 42, "Filename:");
@@ -75,18 +75,11 @@ void ToneWindow::Paint(HDC dc, const PaintInfo&) {
     DrawString(dc, labelX, 160, "Right Freq:");
     SetTextColor(dc, SelectedColour);
     DrawString(dc, 164, 160, RightText);
-    SetTextAlign(dc, TA_LEFT);
-    DrawString(dc, 480, 36, "Stereo");
-    SetTextColor(dc, DimmedColour);
-    DrawString(dc, 480, 56, "Mono");
   } else {
     DrawString(dc, labelX, 120, "Freq:");
-    SetTextAlign(dc, TA_LEFT);
-    SetTextColor(dc, DimmedColour);
-    DrawString(dc, 480, 36, "Stereo");
-    SetTextColor(dc, SelectedColour);
-    DrawString(dc, 480, 56, "Mono");
   }
+  SetTextAlign(dc, TA_LEFT);
+  DrawOutputModeOptions(dc);
 
   SetTextAlign(dc, TA_RIGHT);
   SetTextColor(dc, SelectedColour);
@@ -94,17 +87,7 @@ void ToneWindow::Paint(HDC dc, const PaintInfo&) {
   DrawString(dc, 164, 120, LeftText);
   SetTextAlign(dc, TA_LEFT);
 
-  if (Bits8) {
-    SetTextColor(dc, DimmedColour);
-    DrawString(dc, 480, 128, "16 Bit");
-    SetTextColor(dc, SelectedColour);
-    DrawString(dc, 480, 148, "  8 Bit");
-  } else {
-    SetTextColor(dc, SelectedColour);
-    DrawString(dc, 480, 128, "16 Bit");
-    SetTextColor(dc, DimmedColour);
-    DrawString(dc, 480, 148, "  8 Bit");
-  }
+  DrawSampleSizeOptions(dc);
 
   struct RateText {
     bool chosen;
@@ -113,12 +96,25 @@ void ToneWindow::Paint(HDC dc, const PaintInfo&) {
   };
   const RateText rates[3] = {
       {Rate11025, 220, "11025"}, {Rate22050, 240, "22050"}, {Rate44100, 260, "44100"}};
-  SetTextColor(dc, DimmedColour);
   for (const RateText& rate : rates) {
-    if (!rate.chosen) DrawString(dc, 480, rate.y, rate.text);
+    if (!rate.chosen) DrawOption(dc, rate.y, rate.text, false);
   }
-  SetTextColor(dc, SelectedColour);
   for (const RateText& rate : rates) {
-    if (rate.chosen) DrawString(dc, 480, rate.y, rate.text);
+    if (rate.chosen) DrawOption(dc, rate.y, rate.text, true);
   }
+}
+
+void ToneWindow::DrawOption(HDC dc, int y, const char* text, bool chosen) {
+  SetTextColor(dc, chosen ? SelectedColour : DimmedColour);
+  DrawString(dc, 480, y, text);
+}
+
+void ToneWindow::DrawOutputModeOptions(HDC dc) {
+  DrawOption(dc, 36, "Stereo", Stereo);
+  DrawOption(dc, 56, "Mono", Mono);
+}
+
+void ToneWindow::DrawSampleSizeOptions(HDC dc) {
+  DrawOption(dc, 128, "16 Bit", Bits16);
+  DrawOption(dc, 148, "  8 Bit", Bits8);
 }

@@ -465,6 +465,33 @@ def scenario_make_file_extremes(s):
                                                  "--left", "10000", "--right", "0"])
 
 
+def scenario_length_keys(s):
+    # A click on the Length bar's thumb gives the bar the keyboard focus
+    # without moving it; Tab leaves the focus there, and End takes the bar
+    # to its maximum: a 10.0-second tone.
+    before = s.shot()
+    length_rect = (96, 80, 176, 80 + TEXT_HEIGHT)
+    x0, x1 = thumb_face(before, 80)
+    s.click(((x0 + x1) // 2, 88))
+    s.d.key("Tab")
+    s.d.key("End")
+    wide_before = left_edge(before, length_rect, is_bluish)
+    s.wait_shot(lambda i: left_edge(i, length_rect, is_bluish) is not None
+                and left_edge(i, length_rect, is_bluish) < wide_before - 4,
+                "the length text to read 10.0 Sec")
+    ref = reference_file(s, "reference.wav", ["--length", "10"])
+    out = os.path.join(s.d.workdir, "ten.wav")
+    s.enter_file_name(out)
+    s.make_file_and_answer("Return")
+    s.wait_run_finished(out, os.path.getsize(ref))
+    soxi = subprocess.run(["soxi", "-D", out], capture_output=True, text=True, timeout=15)
+    check(soxi.returncode == 0, f"soxi cannot read the file: {soxi.stderr.strip()}")
+    check(float(soxi.stdout) == 10.0, f"soxi reads {soxi.stdout.strip()} s, expected 10.0")
+    check(files_equal(out, ref), "the window's file differs from orvanta-cli's")
+    s.click(EXIT_BUTTON)
+    check(s.exit_status() == 0, "Exit should end with status 0")
+
+
 def scenario_cancel(s):
     out = os.path.join(s.d.workdir, "cancelled.wav")
     s.enter_file_name(out)
@@ -674,6 +701,7 @@ SCENARIOS = {
     "make_file_default": scenario_make_file_default,
     "make_file_settings": scenario_make_file_settings,
     "make_file_extremes": scenario_make_file_extremes,
+    "length_keys": scenario_length_keys,
     "cancel": scenario_cancel,
     "missing_directory": scenario_missing_directory,
     "disk_full": scenario_disk_full,

@@ -2,8 +2,6 @@
 
 #include <QLineEdit>
 #include <QScrollBar>
-#include <QStyle>
-#include <QStyleOptionSlider>
 #include <QTest>
 #include <vector>
 
@@ -52,19 +50,7 @@ class Controls : public ::testing::Test {
     delete window;
     Settle();
   }
-  QRect Part(QStyle::SubControl part) {
-    QStyleOptionSlider option;
-    option.initFrom(bar);
-    option.orientation = Qt::Horizontal;
-    option.minimum = bar->minimum();
-    option.maximum = bar->maximum();
-    option.sliderPosition = bar->sliderPosition();
-    option.sliderValue = bar->value();
-    option.singleStep = bar->singleStep();
-    option.pageStep = bar->pageStep();
-    option.subControls = QStyle::SC_All;
-    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, part, bar);
-  }
+  QRect Part(QStyle::SubControl part) { return ScrollBarPart(window->bar->HWindow(), part); }
   ControlWindow* window = nullptr;
   QScrollBar* bar = nullptr;
   QLineEdit* edit = nullptr;

@@ -1,0 +1,15 @@
+// The progress bar that both front ends draw while a file is written.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/real.h"
+
+constexpr int ProgressCells = 20;
+
+// Filled cells: the whole part of done / total * ProgressCells, formed in
+// the Real type so that a cell fills at the same sample in every front end.
+inline int ProgressCellsFor(std::int32_t done, std::int32_t total) {
+  const Real share = Real::FromInt(done) / Real::FromInt(total);
+  return static_cast<int>((share * Real::FromInt(ProgressCells)).Trunc());
+}
