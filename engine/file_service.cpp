@@ -45,21 +45,60 @@ void Fail(std::uint16_t code, int err) {
   LastErrno = err;
 }
 
+// A failed write or close: the temporary, if any, goes, so that nothing but
+// the previous file remains under the name.
+void FailAndAbandon(OutputFile& file, std::uint16_t code, int err) {
+  Fail(code, err);
+  AbandonReplacing(file.Pending);
+}
+
+int OpenByName(const OutputFile& file, int& err) {
+  // The name is held in the ANSI character set; the system's names are UTF-8.
+  char systemName[3 * sizeof file.Name + 1];
+  Windows1252ToUtf8(file.Name, systemName, sizeof systemName);
+  const int fd = ::open(systemName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) err = errno;
+  return fd;
+}
+
 }  // namespace
 
 void BindOutput(OutputFile& file, const char* name) {
   std::strncpy(file.Name, name, sizeof file.Name - 1);
   file.Name[sizeof file.Name - 1] = '\0';
+  file.BySystemPath = false;
+  file.SystemPath.clear();
+  file.Descriptor = -1;
+}
+
+void BindOutputPath(OutputFile& file, const char* path) {
+  file.Name[0] = '\0';
+  file.BySystemPath = true;
+  file.SystemPath = path;
+  file.Descriptor = -1;
+}
+
+void BindOutputDescriptor(OutputFile& file, int descriptor) {
+  file.Name[0] = '\0';
+  file.BySystemPath = false;
+  file.SystemPath.clear();
+  file.Descriptor = descriptor;
 }
 
 void CreateOutput(OutputFile& file, std::uint16_t recordSize) {
   if (file.IsOpen) CloseOutput(file);
-  // The name is held in the ANSI character set; the system's names are UTF-8.
-  char systemName[3 * sizeof file.Name + 1];
-  Windows1252ToUtf8(file.Name, systemName, sizeof systemName);
-  const int fd = ::open(systemName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  int err = 0;
+  int fd = -1;
+  if (file.Descriptor >= 0) {
+    fd = file.Descriptor;
+    file.Descriptor = -1;  // closing ends it, so it serves one run
+  } else if (file.BySystemPath) {
+    fd = OpenReplacing(file.SystemPath.c_str(), file.Pending, err);
+  } else {
+    fd = OpenByName(file, err);
+  }
   if (fd < 0) {
-    Fail(CodeFor(errno, Step::Create), errno);
+    Fail(CodeFor(err, Step::Create), err);
     return;
   }
   file.Handle = fd;
@@ -97,11 +136,11 @@ void WriteOutput(OutputFile& file, const void* buffer, std::uint16_t count, std:
   }
   written = static_cast<std::uint16_t>(done / file.RecordSize);
   if (err != 0) {
-    Fail(CodeFor(err, Step::Write), err);
+    FailAndAbandon(file, CodeFor(err, Step::Write), err);
   } else if (done < std::size_t{count} * file.RecordSize) {
     // Stored less than asked without a reported error (a full disk): a
     // failure all the same, so a cut-off file never looks finished.
-    Fail(IoCode::DiskWriteError, ENOSPC);
+    FailAndAbandon(file, IoCode::DiskWriteError, ENOSPC);
   }
 }
 
@@ -118,7 +157,8 @@ void CloseOutput(OutputFile& file) {
     Fault.CloseErrno = 0;
   }
   // Any close error may mean lost data (deferred write errors), so it counts.
-  if (err != 0) Fail(CodeFor(err, Step::Close), err);
+  if (err == 0) err = FinishReplacing(file.Pending);
+  if (err != 0) FailAndAbandon(file, CodeFor(err, Step::Close), err);
 }
 
 std::uint16_t IoResult() {
