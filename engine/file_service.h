@@ -32,6 +32,12 @@ struct OutputFile {
   std::string SystemPath;
   int Descriptor = -1;
   Replacement Pending;  // while open by system path
+  // On a pipe or socket the first short write (the header) is held back and
+  // goes out with the next one: a reader that takes its first read for the
+  // whole start of the file, and cannot seek back on a pipe, then sees it.
+  bool HoldStart = false;
+  std::uint8_t Held[64] = {};
+  std::uint8_t HeldSize = 0;
 };
 
 namespace IoCode {

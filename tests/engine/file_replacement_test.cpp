@@ -1,6 +1,7 @@
 // Output bound to a system path: the name holds the old file or the whole
 // new one, never a part.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -169,6 +170,38 @@ TEST_F(PathOutput, NonRegularTargetsAreWrittenInPlace) {
   EXPECT_EQ(WriteWhole(Dir.string(), "x"), 5);  // a folder cannot be written
   EXPECT_EQ(WriteWhole((Dir / "no" / "such.wav").string(), "x"), 3);
   EXPECT_TRUE(Names().empty());
+}
+
+// A pipe's reader finds the header together with the first block in its
+// first read; a run that writes nothing more still delivers the header.
+TEST(PipeOutput, HeaderGoesOutWithTheFirstBlock) {
+  for (const bool moreFollows : {true, false}) {
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_NONBLOCK), 0);
+    OutputFile file;
+    BindOutputDescriptor(file, ends[1]);
+    CreateOutput(file, 1);
+    ASSERT_EQ(IoResult(), 0);
+    const std::string header(44, 'H'), block(4096, 'B');
+    std::uint16_t written = 0;
+    WriteOutput(file, header.data(), 44, written);
+    EXPECT_EQ(written, 44);
+    EXPECT_EQ(IoResult(), 0);
+    char got[8192];
+    EXPECT_EQ(::read(ends[0], got, sizeof got), -1);  // nothing yet
+    std::string expected = header;
+    if (moreFollows) {
+      WriteOutput(file, block.data(), 4096, written);
+      EXPECT_EQ(written, 4096);
+      expected += block;
+    }
+    CloseOutput(file);
+    EXPECT_EQ(IoResult(), 0);
+    const ssize_t n = ::read(ends[0], got, sizeof got);
+    ASSERT_EQ(n, static_cast<ssize_t>(expected.size()));
+    EXPECT_EQ(std::string(got, static_cast<std::size_t>(n)), expected);
+    ::close(ends[0]);
+  }
 }
 
 TEST(TemporaryName, CutsLongNamesAtACharacterBoundary) {
