@@ -66,9 +66,10 @@ class CliBinary : public testing::Test {
     return {ShellStatus(std::system(cmd.c_str())), ReadFile(Out), ReadFile(Err)};
   }
 
-  // The binary with these arguments; `prefix` is shell text placed before it.
-  Result Run(const std::vector<std::string>& args, const std::string& prefix = "") {
-    std::string cmd = prefix + "exec \"$CLI\"";
+  // The binary with these arguments; `prefix` is shell text run before it,
+  // `wrapper` a command that runs it.
+  Result Run(const std::vector<std::string>& args, const std::string& prefix = "", const std::string& wrapper = "") {
+    std::string cmd = prefix + "exec " + wrapper + "\"$CLI\"";
     for (const auto& a : args) cmd += " " + Quote(a);
     return Shell(cmd);
   }
@@ -245,6 +246,32 @@ TEST_F(CliBinary, ReplacesTheTargetKeepingLinkAndPermissions) {
   ASSERT_EQ(::stat((Dir / "real" / "tone.wav").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0604u);
   EXPECT_EQ(Files(), (std::vector<std::string>{"link.wav", "real"}));
+}
+
+// Without root's pass: a file that may not be written is refused as ever,
+// and a writable file in a folder that takes no new names is written in place.
+TEST_F(CliBinary, PermissionsDecideAsForAnyWriter) {
+  // As root, run as nobody, so that permissions apply.
+  const std::string as = ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  fs::create_directories(Dir / "closed");
+  { std::ofstream(Dir / "closed" / "open.wav") << "old"; }
+  { std::ofstream(Dir / "readonly.wav") << "old"; }
+  ::chmod((Dir / "closed" / "open.wav").c_str(), 0666);
+  ::chmod((Dir / "closed").c_str(), 0555);
+  ::chmod((Dir / "readonly.wav").c_str(), 0444);
+  ::chmod(Dir.c_str(), 0777);
+  if (!as.empty() && Shell(as + "test -x \"$CLI\" -a -w .").status != 0)
+    GTEST_SKIP() << "the build folder is closed to other users";
+
+  const Result inPlace = Run({"closed/open.wav", "-q"}, "", as);
+  EXPECT_EQ(inPlace.status, 0) << inPlace.err;
+  EXPECT_EQ(fs::file_size(Dir / "closed" / "open.wav"), 88292u);
+  const Result refused = Run({"readonly.wav", "-q"}, "", as);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "Unable to open .wav file. readonly.wav: Permission denied\n");
+  EXPECT_EQ(ReadFile(Dir / "readonly.wav"), "old");
+  EXPECT_EQ(Files(), (std::vector<std::string>{"closed", "readonly.wav"}));
+  ::chmod((Dir / "closed").c_str(), 0755);
 }
 
 TEST_F(CliBinary, WriteFailuresEndWithTheRuntimeErrorAndKeepThePreviousFile) {
