@@ -15,6 +15,8 @@ struct ToneSettings {
   std::int16_t Left = 440;     // Hz, 0 .. 10000; the only channel in mono
   std::int16_t Right = 1000;   // Hz, 0 .. 10000
   bool Square = false;         // wave shape: square, or sine when clear
+
+  bool operator==(const ToneSettings&) const = default;
 };
 
 // Stores the settings where the engine reads them: the channel count, sample

@@ -18,13 +18,9 @@ TEST(CliOptions, Defaults) {
   std::string err;
   ASSERT_EQ(Parse({}, o, err), -1);
   EXPECT_EQ(o.File, "anyname.wav");
-  EXPECT_EQ(o.Tone.Channels, 2);
-  EXPECT_EQ(o.Tone.Bits, 16);
-  EXPECT_EQ(o.Tone.Rate, 22050u);
-  EXPECT_EQ(o.Tone.Tenths, 10);
-  EXPECT_EQ(o.Tone.Left, 440);
-  EXPECT_EQ(o.Tone.Right, 1000);
-  EXPECT_FALSE(o.Tone.Square || o.SizeOnly || o.Quiet);
+  // The window's defaults: stereo, 16 bit, 22050, 1.0 s, 440 and 1000 Hz, sine.
+  EXPECT_TRUE(o.Tone == (ToneSettings{2, 16, 22050, 10, 440, 1000, false}));
+  EXPECT_FALSE(o.SizeOnly || o.Quiet);
 }
 
 TEST(CliOptions, EveryOptionIsReadInLongAndShortForm) {
@@ -40,13 +36,8 @@ TEST(CliOptions, EveryOptionIsReadInLongAndShortForm) {
     std::string err;
     ASSERT_EQ(Parse(args, o, err), -1) << err;
     EXPECT_EQ(o.File, "out.wav");
-    EXPECT_EQ(o.Tone.Channels, 1);
-    EXPECT_EQ(o.Tone.Bits, 8);
-    EXPECT_EQ(o.Tone.Rate, 44100u);
-    EXPECT_EQ(o.Tone.Tenths, 25);
-    EXPECT_EQ(o.Tone.Left, 0);
-    EXPECT_EQ(o.Tone.Right, 10000);
-    EXPECT_TRUE(o.Tone.Square && o.SizeOnly && o.Quiet);
+    EXPECT_TRUE(o.Tone == (ToneSettings{1, 8, 44100, 25, 0, 10000, true}));
+    EXPECT_TRUE(o.SizeOnly && o.Quiet);
   }
 }
 
