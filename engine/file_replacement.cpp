@@ -120,7 +120,9 @@ int OpenReplacing(const char* path, Replacement& replacement, int& err) {
     err = errno;
     return -1;
   }
-  if (exists && !S_ISREG(st.st_mode)) return OpenInPlace(path, err);
+  // No file name at all ("" or "folder/"): the system's own answer.
+  const bool named = !target.empty() && target.back() != '/';
+  if (!named || (exists && !S_ISREG(st.st_mode))) return OpenInPlace(path, err);
   // A file that may not be written is not replaced behind its back either.
   if (exists && ::access(target.c_str(), W_OK) != 0) {
     err = errno;

@@ -151,11 +151,20 @@ TEST_F(CliBinary, RefusedCommandLinesTouchNoFile) {
 }
 
 TEST_F(CliBinary, NameThatCannotBeCreated) {
-  const Result r = Run({"missing/sub/x.wav"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, DefaultSizeLine + "Unable to open .wav file. missing/sub/x.wav: No such file or directory\n");
-  EXPECT_TRUE(Files().empty());
+  const struct {
+    const char* name;
+    const char* why;
+  } cases[] = {{"missing/sub/x.wav", "No such file or directory"},
+               {"", "No such file or directory"},
+               {"missing/", "Is a directory"},
+               {".", "Is a directory"}};
+  for (const auto& c : cases) {
+    const Result r = Run({c.name});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, DefaultSizeLine + "Unable to open .wav file. " + c.name + ": " + c.why + "\n");
+    EXPECT_TRUE(Files().empty());
+  }
 }
 
 // Any name the system takes, exactly as given, and read back by a reader

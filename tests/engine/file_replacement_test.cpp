@@ -169,6 +169,8 @@ TEST_F(PathOutput, NonRegularTargetsAreWrittenInPlace) {
   EXPECT_EQ(WriteWhole("/dev/full", "full"), 101);
   EXPECT_EQ(WriteWhole(Dir.string(), "x"), 5);  // a folder cannot be written
   EXPECT_EQ(WriteWhole((Dir / "no" / "such.wav").string(), "x"), 3);
+  EXPECT_EQ(WriteWhole("", "x"), 3);
+  EXPECT_EQ(WriteWhole(Dir.string() + "/no-such-folder/", "x"), 5);
   EXPECT_TRUE(Names().empty());
 }
 
