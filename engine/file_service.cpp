@@ -60,7 +60,8 @@ void FailAndAbandon(OutputFile& file, std::uint16_t code, int err) {
 std::size_t Send(OutputFile& file, const std::uint8_t* bytes, std::size_t wanted, int& err) {
   std::size_t held = file.HeldSize, done = 0;
   while (err == 0 && (held > 0 || done < wanted)) {
-    iovec parts[2] = {{file.Held + file.HeldSize - held, held}, {const_cast<std::uint8_t*>(bytes) + done, wanted - done}};
+    iovec parts[2] = {{file.Held + file.HeldSize - held, held},
+                      {const_cast<std::uint8_t*>(bytes) + done, wanted - done}};
     const ssize_t n = held > 0 ? ::writev(file.Handle, parts, 2) : ::write(file.Handle, bytes + done, wanted - done);
     if (n > 0) {
       const std::size_t fromHeld = std::min(held, static_cast<std::size_t>(n));

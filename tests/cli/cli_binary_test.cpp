@@ -231,8 +231,8 @@ TEST_F(CliBinary, StandardOutputCarriesTheWholeFile) {
 // Not regular files: written as they are, no temporary beside them.
 TEST_F(CliBinary, FifoIsWrittenDirectly) {
   ASSERT_EQ(::mkfifo((Dir / "fifo").c_str(), 0600), 0);
-  const Result r = Shell("cat fifo > ../" + Dir.filename().string() + ".fifo-copy & \"$CLI\" fifo -q; s=$?; wait; exit $s");
   const fs::path copy = Dir.parent_path() / (Dir.filename().string() + ".fifo-copy");
+  const Result r = Shell("cat fifo > " + Quote(copy.string()) + " & \"$CLI\" fifo -q; s=$?; wait; exit $s");
   EXPECT_EQ(r.status, 0) << r.err;
   ASSERT_EQ(Run({"file.wav", "-q"}).status, 0);
   EXPECT_TRUE(ReadFile(copy) == ReadFile(Dir / "file.wav"));
