@@ -186,7 +186,7 @@ TEST_F(CliBinary, AnyPathAnyCharacters) {
     EXPECT_EQ(r.err, "");
     ASSERT_TRUE(fs::exists(Dir / name)) << name;
     EXPECT_EQ(fs::file_size(Dir / name), 88292u);
-    EXPECT_EQ(Shell("soxi -s " + Quote(name)).out, "22050\n");
+    EXPECT_EQ(Shell(Quote(SOXI) + " -s " + Quote(name)).out, "22050\n");
     fs::remove(Dir / name);
   }
   EXPECT_EQ(Files(), std::vector<std::string>{folder});
@@ -214,9 +214,9 @@ TEST_F(CliBinary, StandardOutputCarriesTheWholeFile) {
     // Through a pipe the reader sees the sizes in the header.
     std::string piped;
     for (const auto& a : toOut) piped += " " + Quote(a);
-    const Result soxi = Shell("\"$CLI\"" + piped + " | soxi -");
+    const Result soxi = Shell("\"$CLI\"" + piped + " | " + Quote(SOXI) + " -");
     EXPECT_EQ(soxi.status, 0) << soxi.err;
-    const Result local = Shell("soxi file.wav");
+    const Result local = Shell(Quote(SOXI) + " file.wav");
     const auto durationLine = [](const std::string& text) {
       const auto at = text.find("Duration");
       return at == std::string::npos ? std::string("none") : text.substr(at, text.find('\n', at) - at);
