@@ -6,18 +6,14 @@
 
 #include "engine/synthesis.h"
 #include "engine/tone_plan.h"
+#include "engine/tone_settings.h"
 #include "engine/tone_writer.h"
 
 namespace {
 
 void Setup(ToneState& state, std::uint16_t channels, std::uint16_t bits, std::uint32_t rate, int tenths) {
   state = ToneState{};
-  state.Header.Channels = channels;
-  state.Header.BitsPerSample = bits;
-  state.Header.SampleRate = rate;
-  state.LengthSecs = Real::FromInt(tenths) / Real::FromInt(10);
-  state.LeftFreq = 440;
-  state.RightFreq = 1000;
+  Apply(ToneSettings{.Channels = channels, .Bits = bits, .Rate = rate, .Tenths = tenths}, state);
 }
 
 // One block of 2048 samples; the plan is long enough never to run out.

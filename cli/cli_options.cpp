@@ -4,11 +4,22 @@
 #include <cctype>
 #include <cstring>
 
-#include "engine/windows_1252.h"
+#include "cli/version.h"
 
 namespace {
 
-constexpr int MaxFileName = 79;  // the engine's name buffer holds 80 bytes with the NUL
+// The flags; none of them takes a value, not even "--quiet=true".
+constexpr const char* Flags[] = {"--size-only", "--quiet", "--help", "--version"};
+
+const char* const ExitStatuses =
+    "Exit status:\n"
+    "  0    the file was written, or its size printed\n"
+    "  1    the file cannot be created\n"
+    "  2    the command line is not accepted; no file was touched\n"
+    "  101  a write or close failed (full disk, file-size limit); other runtime\n"
+    "       error codes likewise end the program with that code\n"
+    "  141  (as a shell reports it) standard output was closed early: the\n"
+    "       program ends as a pipe's writer does, by SIGPIPE\n";
 
 bool AllDigits(const std::string& text) {
   if (text.empty()) return false;
@@ -29,6 +40,22 @@ CLI::Validator OneOf(std::string description, std::initializer_list<const char*>
       },
       std::move(description));
 }
+
+// "" or the complaint about a flag given a value ("--quiet=0").
+std::string FlagWithValue(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--") break;
+    for (const char* flag : Flags) {
+      const std::size_t n = std::strlen(flag);
+      if (arg.size() > n && arg.compare(0, n, flag) == 0 && arg[n] == '=')
+        return std::string(flag) + " takes no value: " + arg;
+    }
+  }
+  return "";
+}
+
+std::string LengthText(int tenths) { return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10); }
 
 }  // namespace
 
@@ -56,41 +83,57 @@ std::string CheckFrequency(const std::string& text) {
 
 int ParseCliOptions(int argc, const char* const* argv, CliOptions& options, std::string& out,
                     std::string& err) {
+  const ToneSettings defaults;
   CLI::App app{"Writes a pure test tone into a RIFF/WAVE file.", "orvanta-cli"};
-  std::string file = options.File, mode = "stereo", bits = "16", rate = "22050", length = "1.0";
-  std::string left = "440", right = "1000", shape = "sine";
+  app.footer(ExitStatuses);
+  // Room for the longest option and two spaces, which manual-page makers
+  // take as the start of its description.
+  app.get_formatter()->column_width(32);
+  app.set_version_flag("--version", std::string("orvanta-cli ") + OrvantaVersion, "Print the version and exit");
+  std::string file = options.File, mode = defaults.Channels == 1 ? "mono" : "stereo";
+  std::string bits = std::to_string(defaults.Bits), rate = std::to_string(defaults.Rate);
+  std::string length = LengthText(defaults.Tenths), left = std::to_string(defaults.Left);
+  std::string right = std::to_string(defaults.Right), shape = defaults.Square ? "square" : "sine";
 
-  app.add_option("FILE", file, "output file (default anyname.wav)")
-      ->check(CLI::Validator(
-          [](std::string& text) -> std::string {
-            // Names are held in the ANSI character set, one byte a character.
-            std::string ansi(text.size() + 1, '\0');
-            if (!Utf8ToWindows1252(text.c_str(), ansi.data(), ansi.size()))
-              return "the name holds a character outside the Windows-1252 character set";
-            const std::size_t length = std::strlen(ansi.c_str());
-            if (length <= MaxFileName) return "";
-            return "the name is " + std::to_string(length) + " characters long; use at most " +
-                   std::to_string(MaxFileName);
-          },
-          "at most 79 Windows-1252 characters"));
-  app.add_option("--mode", mode, "stereo or mono (default stereo)")->check(OneOf("stereo|mono", {"stereo", "mono"}));
-  app.add_option("--bits", bits, "sample size, 16 or 8 (default 16)")->check(OneOf("16|8", {"16", "8"}));
-  app.add_option("--rate", rate, "frames per second (default 22050)")
+  app.add_option("FILE", file,
+                 "output file, any path; - writes the file to standard output (default " + options.File + ")")
+      ->option_text(" ");
+  app.add_option("-m,--mode", mode, "stereo or mono (default " + mode + ")")
+      ->option_text("stereo|mono")
+      ->check(OneOf("stereo|mono", {"stereo", "mono"}));
+  app.add_option("-b,--bits", bits, "sample size, 16 or 8 (default " + bits + ")")
+      ->option_text("16|8")
+      ->check(OneOf("16|8", {"16", "8"}));
+  app.add_option("-r,--rate", rate, "samples per second and channel (default " + rate + ")")
+      ->option_text("11025|22050|44100")
       ->check(OneOf("11025|22050|44100", {"11025", "22050", "44100"}));
-  app.add_option("--length", length, "seconds, 0.1 to 10.0 in steps of 0.1 (default 1.0)")
+  app.add_option("-l,--length", length, "seconds, 0.1 to 10.0 in steps of 0.1 (default " + length + ")")
+      ->option_text("SECONDS")
       ->check(CLI::Validator([](std::string& t) { return CheckLength(t); }, "0.1..10.0"));
-  app.add_option("--left", left, "left (or mono) frequency in Hz, 0 to 10000 (default 440)")
+  app.add_option("-L,--left", left, "left (or mono) frequency in Hz, 0 to 10000 (default " + left + ")")
+      ->option_text("HZ")
       ->check(CLI::Validator([](std::string& t) { return CheckFrequency(t); }, "0..10000"));
-  app.add_option("--right", right, "right frequency in Hz, 0 to 10000 (default 1000)")
+  app.add_option("-R,--right", right, "right frequency in Hz, 0 to 10000 (default " + right + ")")
+      ->option_text("HZ")
       ->check(CLI::Validator([](std::string& t) { return CheckFrequency(t); }, "0..10000"));
-  app.add_option("--shape", shape, "sine or square (default sine)")->check(OneOf("sine|square", {"sine", "square"}));
-  app.add_flag("--size-only", options.SizeOnly, "print the file size and write nothing");
-  app.add_flag("--quiet", options.Quiet, "no progress display");
+  app.add_option("-s,--shape", shape, "sine or square (default " + shape + ")")
+      ->option_text("sine|square")
+      ->check(OneOf("sine|square", {"sine", "square"}));
+  app.add_flag("-n,--size-only", options.SizeOnly, "print the file's size in bytes and write nothing");
+  app.add_flag("-q,--quiet", options.Quiet, "say nothing but warnings and errors");
 
+  const std::string flagValue = FlagWithValue(argc, argv);
+  if (!flagValue.empty()) {
+    err = "orvanta-cli: " + flagValue + "\n";
+    return UsageExitCode;
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
     out = app.help();
+    return 0;
+  } catch (const CLI::CallForVersion& e) {
+    out = std::string(e.what()) + "\n";
     return 0;
   } catch (const CLI::ParseError& e) {
     err = std::string("orvanta-cli: ") + e.what() + "\n";
@@ -99,12 +142,12 @@ int ParseCliOptions(int argc, const char* const* argv, CliOptions& options, std:
   }
 
   options.File = file;
-  options.Channels = mode == "mono" ? 1 : 2;
-  options.Bits = static_cast<std::uint16_t>(std::stoi(bits));
-  options.Rate = static_cast<std::uint32_t>(std::stoul(rate));
-  options.LengthTenths = LengthTenthsOf(length);
-  options.LeftFreq = static_cast<std::int16_t>(std::stoi(left));
-  options.RightFreq = static_cast<std::int16_t>(std::stoi(right));
-  options.Square = shape == "square";
+  options.Tone.Channels = mode == "mono" ? 1 : 2;
+  options.Tone.Bits = static_cast<std::uint16_t>(std::stoi(bits));
+  options.Tone.Rate = static_cast<std::uint32_t>(std::stoul(rate));
+  options.Tone.Tenths = LengthTenthsOf(length);
+  options.Tone.Left = static_cast<std::int16_t>(std::stoi(left));
+  options.Tone.Right = static_cast<std::int16_t>(std::stoi(right));
+  options.Tone.Square = shape == "square";
   return -1;
 }

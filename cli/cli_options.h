@@ -2,18 +2,13 @@
 // touched.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
+#include "engine/tone_settings.h"
+
 struct CliOptions {
-  std::string File = "anyname.wav";
-  std::uint16_t Channels = 2;
-  std::uint16_t Bits = 16;
-  std::uint32_t Rate = 22050;
-  int LengthTenths = 10;
-  std::int16_t LeftFreq = 440;
-  std::int16_t RightFreq = 1000;
-  bool Square = false;
+  std::string File = "anyname.wav";  // "-" for standard output
+  ToneSettings Tone;
   bool SizeOnly = false;
   bool Quiet = false;
 };
@@ -22,7 +17,8 @@ struct CliOptions {
 constexpr int UsageExitCode = 2;
 
 // Fills options; returns -1 to go on, or the exit status to end with
-// (0 after --help). Help goes to `out`, complaints to `err`.
+// (0 after --help or --version). Help and version go to `out`, complaints
+// to `err`.
 int ParseCliOptions(int argc, const char* const* argv, CliOptions& options, std::string& out, std::string& err);
 
 // Value checks, each returning "" when the text is accepted.

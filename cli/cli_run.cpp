@@ -8,7 +8,6 @@
 #include "engine/fatal_io_error.h"
 #include "engine/tone_plan.h"
 #include "engine/tone_writer.h"
-#include "engine/windows_1252.h"
 
 namespace {
 
@@ -23,6 +22,19 @@ void ShowProgress(ToneState& state, void*) {
 
 // Starts the runtime-error text on a line of its own after the bar.
 void ReportAfterProgress(const char* text) { std::fprintf(ProgressStream, "\n%s\n", text); }
+
+// A tone above half the sample rate is written as asked, but what is heard
+// is its image folded back below that; say which.
+void WarnOfAliasing(const ToneSettings& tone, std::FILE* err) {
+  const std::int16_t asked[] = {tone.Left, tone.Right};
+  const int channels = tone.Channels == 1 || tone.Right == tone.Left ? 1 : 2;
+  for (int i = 0; i < channels; ++i) {
+    const auto hz = static_cast<std::uint32_t>(asked[i]);
+    if (2 * hz <= tone.Rate) continue;
+    std::fprintf(err, "orvanta-cli: warning: %u Hz at %u samples/s sounds as %u Hz\n", static_cast<unsigned>(hz),
+                 static_cast<unsigned>(tone.Rate), static_cast<unsigned>(HeardFrequency(hz, tone.Rate)));
+  }
+}
 
 }  // namespace
 
@@ -39,25 +51,26 @@ int RunCli(int argc, const char* const* argv, std::FILE* out, std::FILE* err, bo
   // Static: the record holds the block buffers, too big for a small stack.
   static ToneState state;
   state = ToneState{};
-  state.Header.Channels = options.Channels;
-  state.Header.BitsPerSample = options.Bits;
-  state.Header.SampleRate = options.Rate;
-  state.LengthSecs = Real::FromInt(options.LengthTenths) / Real::FromInt(10);
-  state.LeftFreq = options.LeftFreq;
-  state.RightFreq = options.RightFreq;
-  state.SquareWave = options.Square;
-  // Checked when parsed: the name fits the buffer in the ANSI character set.
-  if (!Utf8ToWindows1252(options.File.c_str(), state.FileName, sizeof state.FileName)) {
-    std::fprintf(err, "orvanta-cli: the file name cannot be held: %s\n", options.File.c_str());
-    return 2;
-  }
+  Apply(options.Tone, state);
+  WarnOfAliasing(options.Tone, err);
 
   const std::uint32_t size = PlanToneFile(state);
-  std::fprintf(out, "The SIZE of the .wav file will be %u bytes.\n", static_cast<unsigned>(size));
-  std::fflush(out);
-  if (options.SizeOnly) return 0;
+  if (options.SizeOnly) {
+    std::fprintf(out, "%u\n", static_cast<unsigned>(size));
+    return 0;
+  }
+  if (!options.Quiet) std::fprintf(err, "The SIZE of the .wav file will be %u bytes.\n", static_cast<unsigned>(size));
+  std::fflush(err);
 
-  if (!OpenToneFile(state)) {
+  const bool toOut = options.File == "-";
+  if (toOut) {
+    std::fflush(out);
+    BindOutputDescriptor(state.OutFile, fileno(out));
+  } else {
+    BindOutputPath(state.OutFile, options.File.c_str());
+  }
+  CreateOutput(state.OutFile, 1);
+  if (IoResult() != 0) {
     std::fprintf(err, "Unable to open .wav file. %s: %s\n", options.File.c_str(), std::strerror(IoSystemError()));
     return 1;
   }

@@ -1,8 +1,11 @@
 #include "engine/file_service.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include "engine/windows_1252.h"
@@ -45,23 +48,87 @@ void Fail(std::uint16_t code, int err) {
   LastErrno = err;
 }
 
+// A failed write or close: the temporary, if any, goes, so that nothing but
+// the previous file remains under the name.
+void FailAndAbandon(OutputFile& file, std::uint16_t code, int err) {
+  Fail(code, err);
+  AbandonReplacing(file.Pending);
+}
+
+// Sends what is held, then `wanted` bytes; returns how many of the latter
+// were stored. err receives the system's error, if any.
+std::size_t Send(OutputFile& file, const std::uint8_t* bytes, std::size_t wanted, int& err) {
+  std::size_t held = file.HeldSize, done = 0;
+  while (err == 0 && (held > 0 || done < wanted)) {
+    iovec parts[2] = {{file.Held + file.HeldSize - held, held},
+                      {const_cast<std::uint8_t*>(bytes) + done, wanted - done}};
+    const ssize_t n = held > 0 ? ::writev(file.Handle, parts, 2) : ::write(file.Handle, bytes + done, wanted - done);
+    if (n > 0) {
+      const std::size_t fromHeld = std::min(held, static_cast<std::size_t>(n));
+      held -= fromHeld;
+      done += static_cast<std::size_t>(n) - fromHeld;
+    } else if (n < 0 && errno != EINTR) {
+      err = errno;
+    } else if (n == 0) {
+      break;
+    }
+  }
+  file.HeldSize = 0;
+  return done;
+}
+
+int OpenByName(const OutputFile& file, int& err) {
+  // The name is held in the ANSI character set; the system's names are UTF-8.
+  char systemName[3 * sizeof file.Name + 1];
+  Windows1252ToUtf8(file.Name, systemName, sizeof systemName);
+  const int fd = ::open(systemName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) err = errno;
+  return fd;
+}
+
 }  // namespace
 
 void BindOutput(OutputFile& file, const char* name) {
   std::strncpy(file.Name, name, sizeof file.Name - 1);
   file.Name[sizeof file.Name - 1] = '\0';
+  file.BySystemPath = false;
+  file.SystemPath.clear();
+  file.Descriptor = -1;
+}
+
+void BindOutputPath(OutputFile& file, const char* path) {
+  file.Name[0] = '\0';
+  file.BySystemPath = true;
+  file.SystemPath = path;
+  file.Descriptor = -1;
+}
+
+void BindOutputDescriptor(OutputFile& file, int descriptor) {
+  file.Name[0] = '\0';
+  file.BySystemPath = false;
+  file.SystemPath.clear();
+  file.Descriptor = descriptor;
 }
 
 void CreateOutput(OutputFile& file, std::uint16_t recordSize) {
   if (file.IsOpen) CloseOutput(file);
-  // The name is held in the ANSI character set; the system's names are UTF-8.
-  char systemName[3 * sizeof file.Name + 1];
-  Windows1252ToUtf8(file.Name, systemName, sizeof systemName);
-  const int fd = ::open(systemName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  int err = 0;
+  int fd = -1;
+  if (file.Descriptor >= 0) {
+    fd = file.Descriptor;
+    file.Descriptor = -1;  // closing ends it, so it serves one run
+  } else if (file.BySystemPath) {
+    fd = OpenReplacing(file.SystemPath.c_str(), file.Pending, err);
+  } else {
+    fd = OpenByName(file, err);
+  }
   if (fd < 0) {
-    Fail(CodeFor(errno, Step::Create), errno);
+    Fail(CodeFor(err, Step::Create), err);
     return;
   }
+  struct stat st;
+  file.HoldStart = ::fstat(fd, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
+  file.HeldSize = 0;
   file.Handle = fd;
   file.IsOpen = true;
   file.RecordSize = recordSize;
@@ -83,25 +150,24 @@ void WriteOutput(OutputFile& file, const void* buffer, std::uint16_t count, std:
   }
 
   const auto* bytes = static_cast<const std::uint8_t*>(buffer);
-  std::size_t done = 0;
-  int err = injectedErrno;
-  while (err == 0 && done < wanted) {
-    const ssize_t n = ::write(file.Handle, bytes + done, wanted - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-    } else if (n < 0 && errno != EINTR) {
-      err = errno;
-    } else if (n == 0) {
-      break;
+  if (file.HoldStart) {
+    file.HoldStart = false;
+    if (injectedErrno == 0 && !shortWrite && wanted <= sizeof file.Held) {
+      std::memcpy(file.Held, bytes, wanted);
+      file.HeldSize = static_cast<std::uint8_t>(wanted);
+      written = count;
+      return;
     }
   }
+  int err = injectedErrno;
+  const std::size_t done = Send(file, bytes, wanted, err);
   written = static_cast<std::uint16_t>(done / file.RecordSize);
   if (err != 0) {
-    Fail(CodeFor(err, Step::Write), err);
+    FailAndAbandon(file, CodeFor(err, Step::Write), err);
   } else if (done < std::size_t{count} * file.RecordSize) {
     // Stored less than asked without a reported error (a full disk): a
     // failure all the same, so a cut-off file never looks finished.
-    Fail(IoCode::DiskWriteError, ENOSPC);
+    FailAndAbandon(file, IoCode::DiskWriteError, ENOSPC);
   }
 }
 
@@ -110,7 +176,9 @@ void CloseOutput(OutputFile& file) {
     Fail(IoCode::FileNotOpen, EBADF);
     return;
   }
-  int err = ::close(file.Handle) == 0 ? 0 : errno;
+  int err = 0;
+  if (file.HeldSize > 0) Send(file, nullptr, 0, err);
+  if (::close(file.Handle) != 0 && err == 0) err = errno;
   file.Handle = -1;
   file.IsOpen = false;
   if (Fault.CloseErrno != 0) {
@@ -118,7 +186,8 @@ void CloseOutput(OutputFile& file) {
     Fault.CloseErrno = 0;
   }
   // Any close error may mean lost data (deferred write errors), so it counts.
-  if (err != 0) Fail(CodeFor(err, Step::Close), err);
+  if (err == 0) err = FinishReplacing(file.Pending);
+  if (err != 0) FailAndAbandon(file, CodeFor(err, Step::Close), err);
 }
 
 std::uint16_t IoResult() {

@@ -17,12 +17,27 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
+#include "engine/file_replacement.h"
+
+// Bound in one of three ways: to an ANSI name in Name (the window's
+// file names), to a system path, or to a descriptor already open.
 struct OutputFile {
   int Handle = -1;
   bool IsOpen = false;
   std::uint16_t RecordSize = 0;
   char Name[80] = {};
+  bool BySystemPath = false;
+  std::string SystemPath;
+  int Descriptor = -1;
+  Replacement Pending;  // while open by system path
+  // On a pipe or socket the first short write (the header) is held back and
+  // goes out with the next one: a reader that takes its first read for the
+  // whole start of the file, and cannot seek back on a pipe, then sees it.
+  bool HoldStart = false;
+  std::uint8_t Held[64] = {};
+  std::uint8_t HeldSize = 0;
 };
 
 namespace IoCode {
@@ -38,6 +53,14 @@ constexpr std::uint16_t WriteProtected = 150;
 // Copies the name (cut to 79 bytes) into the file variable. The name is in
 // the ANSI character set (Windows-1252); it is created under its UTF-8 form.
 void BindOutput(OutputFile& file, const char* name);
+// Binds the file variable to a path given to the system byte for byte, of
+// any length. Creating it writes a temporary beside the target that closing
+// renames over it (see file_replacement.h), so a failed or killed run never
+// leaves a cut file under the name; any failure removes the temporary.
+void BindOutputPath(OutputFile& file, const char* path);
+// Binds the file variable to a descriptor that is already open for writing,
+// such as standard output; closing the file closes it.
+void BindOutputDescriptor(OutputFile& file, int descriptor);
 // Creates or truncates the bound file for writing; closes it first if open.
 void CreateOutput(OutputFile& file, std::uint16_t recordSize);
 // Writes count records; written receives the records actually stored.

@@ -1,3 +1,5 @@
+#include <csignal>
+
 #include "resources/program_resources.h"
 #include "ui/tone_app.h"
 
@@ -7,6 +9,9 @@ int main(int argc, char** argv) {
   static char fallbackName[] = "orvanta";
   static int argCount = 1;
   static char* args[] = {argc > 0 ? argv[0] : fallbackName, nullptr};
+  // A file-size limit is a write error for the runtime-error box, not a
+  // silent death.
+  std::signal(SIGXFSZ, SIG_IGN);
   RegisterProgramResources();
   static ToneApp app(argCount, args);
   app.Run();

@@ -18,31 +18,57 @@ TEST(CliOptions, Defaults) {
   std::string err;
   ASSERT_EQ(Parse({}, o, err), -1);
   EXPECT_EQ(o.File, "anyname.wav");
-  EXPECT_EQ(o.Channels, 2);
-  EXPECT_EQ(o.Bits, 16);
-  EXPECT_EQ(o.Rate, 22050u);
-  EXPECT_EQ(o.LengthTenths, 10);
-  EXPECT_EQ(o.LeftFreq, 440);
-  EXPECT_EQ(o.RightFreq, 1000);
-  EXPECT_FALSE(o.Square || o.SizeOnly || o.Quiet);
+  // The window's defaults: stereo, 16 bit, 22050, 1.0 s, 440 and 1000 Hz, sine.
+  EXPECT_TRUE(o.Tone == (ToneSettings{2, 16, 22050, 10, 440, 1000, false}));
+  EXPECT_FALSE(o.SizeOnly || o.Quiet);
 }
 
-TEST(CliOptions, EveryOptionIsRead) {
+TEST(CliOptions, EveryOptionIsReadInLongAndShortForm) {
+  const std::vector<std::vector<const char*>> forms = {
+      {"out.wav", "--mode", "mono", "--bits", "8", "--rate", "44100", "--length", "2.5", "--left", "0", "--right",
+       "10000", "--shape", "square", "--size-only", "--quiet"},
+      {"out.wav", "-m", "mono", "-b", "8", "-r", "44100", "-l", "2.5", "-L", "0", "-R", "10000", "-s", "square",
+       "-n", "-q"},
+      {"-qn", "-mmono", "-b8", "-r44100", "-l2.5", "-L0", "-R10000", "-ssquare", "--", "out.wav"},
+  };
+  for (const auto& args : forms) {
+    CliOptions o;
+    std::string err;
+    ASSERT_EQ(Parse(args, o, err), -1) << err;
+    EXPECT_EQ(o.File, "out.wav");
+    EXPECT_TRUE(o.Tone == (ToneSettings{1, 8, 44100, 25, 0, 10000, true}));
+    EXPECT_TRUE(o.SizeOnly && o.Quiet);
+  }
+}
+
+TEST(CliOptions, FlagsTakeNoValue) {
+  for (const char* arg : {"--size-only=0", "--size-only=false", "--size-only=off", "--size-only=-1",
+                          "--size-only=1", "--quiet=true", "--quiet=0", "--quiet=", "--help=1", "--version=no"}) {
+    CliOptions o;
+    std::string err;
+    EXPECT_EQ(Parse({arg}, o, err), 2) << arg;
+    EXPECT_NE(err.find("takes no value"), std::string::npos) << err;
+    EXPECT_NE(err.find(arg), std::string::npos) << err;
+  }
+  // After "--" the same text is a file name.
   CliOptions o;
   std::string err;
-  ASSERT_EQ(Parse({"out.wav", "--mode", "mono", "--bits", "8", "--rate", "44100", "--length", "2.5", "--left",
-                   "0", "--right", "10000", "--shape", "square", "--size-only", "--quiet"},
-                  o, err),
-            -1)
-      << err;
-  EXPECT_EQ(o.File, "out.wav");
-  EXPECT_EQ(o.Channels, 1);
-  EXPECT_EQ(o.Bits, 8);
-  EXPECT_EQ(o.Rate, 44100u);
-  EXPECT_EQ(o.LengthTenths, 25);
-  EXPECT_EQ(o.LeftFreq, 0);
-  EXPECT_EQ(o.RightFreq, 10000);
-  EXPECT_TRUE(o.Square && o.SizeOnly && o.Quiet);
+  EXPECT_EQ(Parse({"--", "--quiet=1"}, o, err), -1) << err;
+  EXPECT_EQ(o.File, "--quiet=1");
+}
+
+TEST(CliOptions, HelpListsDefaultsAndExitStatuses) {
+  CliOptions o;
+  std::string out, err;
+  const char* args[] = {"orvanta-cli", "--help"};
+  ASSERT_EQ(ParseCliOptions(2, args, o, out, err), 0);
+  EXPECT_EQ(err, "");
+  for (const char* shown : {"(default anyname.wav)", "(default stereo)", "(default 16)", "(default 22050)",
+                            "(default 1.0)", "(default 440)", "(default 1000)", "(default sine)", "-m,--mode",
+                            "-b,--bits", "-r,--rate", "-l,--length", "-L,--left", "-R,--right", "-s,--shape",
+                            "-n,--size-only", "-q,--quiet", "--version", "Exit status:", "\n  0 ", "\n  1 ",
+                            "\n  2 ", "\n  101 ", "\n  141 "})
+    EXPECT_NE(out.find(shown), std::string::npos) << shown;
 }
 
 TEST(CliOptions, Lengths) {
@@ -58,7 +84,7 @@ TEST(CliOptions, Lengths) {
     const int rc = Parse({"--length", c.text}, o, err);
     if (c.tenths > 0) {
       EXPECT_EQ(rc, -1) << c.text << err;
-      EXPECT_EQ(o.LengthTenths, c.tenths) << c.text;
+      EXPECT_EQ(o.Tone.Tenths, c.tenths) << c.text;
     } else {
       EXPECT_EQ(rc, 2) << c.text;
       EXPECT_NE(err.find("--length"), std::string::npos) << err;
@@ -68,9 +94,6 @@ TEST(CliOptions, Lengths) {
 }
 
 TEST(CliOptions, RefusedValuesNameTheOptionAndItsValues) {
-  static const std::string longName(80, 'n');
-  static std::string accentedName80;
-  for (int i = 0; i < 80; ++i) accentedName80 += "\xC3\xA9";
   const struct {
     std::vector<const char*> args;
     const char* option;
@@ -87,11 +110,6 @@ TEST(CliOptions, RefusedValuesNameTheOptionAndItsValues) {
       {{"--volume", "3"}, "--volume", "--mode"},
       {{"a.wav", "b.wav"}, "b.wav", "--mode"},
       {{"--bits"}, "--bits", ""},
-      {{longName.c_str()}, "FILE", "at most 79"},
-      // Counted in characters as held: 79 two-byte UTF-8 letters fit, 80 do not.
-      {{accentedName80.c_str()}, "FILE", "at most 79"},
-      {{"\xE3\x81\x82.wav"}, "FILE", "Windows-1252"},  // a kana letter
-      {{"bad\xE9.wav"}, "FILE", "Windows-1252"},      // not UTF-8
   };
   for (const auto& c : cases) {
     CliOptions o;
@@ -102,13 +120,18 @@ TEST(CliOptions, RefusedValuesNameTheOptionAndItsValues) {
   }
 }
 
-TEST(CliOptions, AccentedNamesFitByCharacter) {
-  std::string name;
-  for (int i = 0; i < 79; ++i) name += "\xC3\xA9";  // 158 bytes of UTF-8, 79 characters
-  CliOptions o;
-  std::string err;
-  EXPECT_EQ(Parse({name.c_str()}, o, err), -1) << err;
-  EXPECT_EQ(o.File, name);
+// The command line names files as the system does: any bytes, any length.
+TEST(CliOptions, AnyNameIsTakenAsGiven) {
+  std::string accented;
+  for (int i = 0; i < 80; ++i) accented += "\xC3\xA9";
+  const std::string names[] = {std::string(300, 'n'), accented, "\xE3\x81\x82.wav", "bad\xE9.wav",
+                               "\xF0\x9F\x8E\xB5 tone.wav", "-", "./-", ""};
+  for (const auto& name : names) {
+    CliOptions o;
+    std::string err;
+    EXPECT_EQ(Parse({name.c_str()}, o, err), -1) << name << err;
+    EXPECT_EQ(o.File, name);
+  }
 }
 
 TEST(CliOptions, Frequencies) {

@@ -56,31 +56,69 @@ InProcess RunInProcess(std::vector<const char*> args, bool terminal) {
   return r;
 }
 
-TEST(CliRun, ShowsProgressOnlyOnATerminalWithoutQuiet) {
+TEST(CliRun, SaysEverythingOnStandardErrorAndProgressOnlyOnATerminal) {
   const std::string name = "inprocess-progress.wav";
+  const std::string sizeLine = "The SIZE of the .wav file will be 88292 bytes.\n";
   const InProcess shown = RunInProcess({name.c_str()}, true);
   EXPECT_EQ(shown.status, 0);
-  EXPECT_EQ(shown.out, "The SIZE of the .wav file will be 88292 bytes.\n");
+  EXPECT_EQ(shown.out, "");
+  ASSERT_EQ(shown.err.substr(0, sizeLine.size()), sizeLine);
+  const std::string bar = shown.err.substr(sizeLine.size());
   std::size_t updates = 0;
-  for (std::size_t at = 0; (at = shown.err.find('\r', at)) != std::string::npos; ++at) ++updates;
+  for (std::size_t at = 0; (at = bar.find('\r', at)) != std::string::npos; ++at) ++updates;
   EXPECT_EQ(updates, 22u);
-  EXPECT_EQ(shown.err.substr(shown.err.size() - 30), "\r100 % [####################]\n");
-  EXPECT_EQ(shown.err.substr(0, 29), "\r  0 % [--------------------]");
+  EXPECT_EQ(bar.substr(bar.size() - 30), "\r100 % [####################]\n");
+  EXPECT_EQ(bar.substr(0, 29), "\r  0 % [--------------------]");
 
   const InProcess quiet = RunInProcess({name.c_str(), "--quiet"}, true);
   EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.out, "");
   EXPECT_EQ(quiet.err, "");
   const InProcess piped = RunInProcess({name.c_str()}, false);
-  EXPECT_EQ(piped.err, "");
+  EXPECT_EQ(piped.out, "");
+  EXPECT_EQ(piped.err, sizeLine);
   EXPECT_EQ(fs::file_size(name), 88292u);
   fs::remove(name);
 }
 
-TEST(CliRun, SizeOnlyWritesNothing) {
-  const InProcess r = RunInProcess({"inprocess-size.wav", "--size-only", "--rate", "44100", "--length", "10"}, true);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "The SIZE of the .wav file will be 1764092 bytes.\n");
-  EXPECT_FALSE(fs::exists("inprocess-size.wav"));
+TEST(CliRun, SizeOnlyPrintsTheBareNumberAndWritesNothing) {
+  for (const bool quiet : {false, true}) {
+    std::vector<const char*> args = {"inprocess-size.wav", "--size-only", "--rate", "44100", "--length", "10"};
+    if (quiet) args.push_back("-q");
+    const InProcess r = RunInProcess(args, true);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "1764092\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_FALSE(fs::exists("inprocess-size.wav"));
+  }
+}
+
+TEST(CliRun, WarnsOfAliasingEvenWhenQuiet) {
+  const struct {
+    std::vector<const char*> args;
+    std::string warnings;
+  } cases[] = {
+      {{"--rate", "11025", "--left", "10000"}, "orvanta-cli: warning: 10000 Hz at 11025 samples/s sounds as 1025 Hz\n"},
+      {{"--rate", "11025", "--left", "6000", "--right", "8000"},
+       "orvanta-cli: warning: 6000 Hz at 11025 samples/s sounds as 5025 Hz\n"
+       "orvanta-cli: warning: 8000 Hz at 11025 samples/s sounds as 3025 Hz\n"},
+      // One channel, or both at one frequency: one warning.
+      {{"--rate", "11025", "--mode", "mono", "--left", "440", "--right", "9000"}, ""},
+      {{"--rate", "11025", "--left", "9000", "--right", "9000"},
+       "orvanta-cli: warning: 9000 Hz at 11025 samples/s sounds as 2025 Hz\n"},
+      {{"--rate", "11025", "--left", "5512", "--right", "5513"},
+       "orvanta-cli: warning: 5513 Hz at 11025 samples/s sounds as 5512 Hz\n"},
+      {{"--rate", "22050", "--left", "10000", "--right", "10000"}, ""},
+  };
+  for (const auto& c : cases) {
+    std::vector<const char*> args = c.args;
+    args.insert(args.begin(), {"inprocess-alias.wav", "--quiet"});
+    const InProcess r = RunInProcess(args, false);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, c.warnings);
+    EXPECT_TRUE(fs::exists("inprocess-alias.wav"));
+    fs::remove("inprocess-alias.wav");
+  }
 }
 
 TEST(CliRun, BadOptionExitsTwoBeforeAnything) {

@@ -549,10 +549,11 @@ FULL_AFTER = 50000  # bytes a file may grow to in the disk-fills-up scenario
 
 
 def limit_file_size():
-    # Writes past the limit fail with EFBIG (once the signal that would
-    # otherwise end the process is ignored), as on a disk that fills up.
+    # A real limit with the signal left as a user's shell leaves it: the
+    # program itself must turn the limit into a write error (EFBIG), as on a
+    # disk that fills up.
     resource.setrlimit(resource.RLIMIT_FSIZE, (FULL_AFTER, FULL_AFTER))
-    signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+    signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
 
 
 def scenario_disk_fills_up(s):

@@ -9,7 +9,8 @@
 
 #include "engine/tone_plan.h"
 #include "engine/tone_writer.h"
-#include "tests/engine/tone_settings.h"
+#include "engine/tone_settings.h"
+#include "tests/engine/file_name.h"
 
 namespace {
 bool Counting = false;

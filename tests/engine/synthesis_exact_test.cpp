@@ -8,7 +8,7 @@
 #include "engine/synthesis.h"
 #include "engine/tone_plan.h"
 #include "tests/engine/quad_reference.h"
-#include "tests/engine/tone_settings.h"
+#include "engine/tone_settings.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/tone_plan.h"
-#include "tests/engine/tone_settings.h"
+#include "engine/tone_settings.h"
 
 namespace {
 

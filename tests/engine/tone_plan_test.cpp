@@ -7,7 +7,7 @@
 #include <tuple>
 #include <vector>
 
-#include "tests/engine/tone_settings.h"
+#include "engine/tone_settings.h"
 
 namespace {
 

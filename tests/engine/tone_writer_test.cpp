@@ -16,7 +16,8 @@
 #include "engine/fatal_io_error.h"
 #include "engine/synthesis.h"
 #include "engine/tone_plan.h"
-#include "tests/engine/tone_settings.h"
+#include "engine/tone_settings.h"
+#include "tests/engine/file_name.h"
 
 namespace fs = std::filesystem;
 
