@@ -59,7 +59,11 @@ int RunCli(int argc, const char* const* argv, std::FILE* out, std::FILE* err, bo
     std::fprintf(out, "%u\n", static_cast<unsigned>(size));
     return 0;
   }
-  if (!options.Quiet) std::fprintf(err, "The SIZE of the .wav file will be %u bytes.\n", static_cast<unsigned>(size));
+  if (!options.Quiet) {
+    char question[64];
+    FormatSizeQuestion(size, question, sizeof(question));
+    std::fprintf(err, "%s\n", question);
+  }
   std::fflush(err);
 
   const bool toOut = options.File == "-";
