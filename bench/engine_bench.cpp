@@ -20,10 +20,12 @@ void Setup(ToneState& state, std::uint16_t channels, std::uint16_t bits, std::ui
   state.RightFreq = 1000;
 }
 
-// One block of 2048 samples; the plan is long enough never to run out.
+// One block of 2048 samples per iteration, by format: channels, bits and
+// shape (0 sine, 1 square); the plan is long enough never to run out.
 void BM_FillBlock(benchmark::State& bm) {
   static ToneState state;
-  Setup(state, 2, static_cast<std::uint16_t>(bm.range(0)), 44100, 100);
+  Setup(state, static_cast<std::uint16_t>(bm.range(0)), static_cast<std::uint16_t>(bm.range(1)), 44100, 100);
+  state.SquareWave = bm.range(2) != 0;
   PlanToneFile(state);
   for (auto _ : bm) {
     if (state.SamplesDone == state.SamplesTotal) PlanToneFile(state);
@@ -33,7 +35,9 @@ void BM_FillBlock(benchmark::State& bm) {
   }
   bm.SetItemsProcessed(bm.iterations() * BlockSamples);
 }
-BENCHMARK(BM_FillBlock)->Arg(16)->Arg(8);
+BENCHMARK(BM_FillBlock)
+    ->ArgNames({"channels", "bits", "square"})
+    ->ArgsProduct({{1, 2}, {16, 8}, {0, 1}});
 
 // The largest file: stereo, 16 bit, 44100 frames per second, 10.0 s.
 void BM_WriteLargestFile(benchmark::State& bm) {
