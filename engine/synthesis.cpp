@@ -51,75 +51,6 @@ template <bool Bits16, bool Square>
   }
 }
 
-// One block's phases, in sample order, and what the double pass leaves.
-struct Block {
-  double Phases[BlockSamples];
-  double Scaled[BlockSamples];  // kernel sine times scale
-  int Count = 0;
-};
-
-// The samples of a block from the double kernel: a loop without branches
-// that the compiler vectorises. Returns how many scaled sines lie within
-// Guard of a whole number; their samples are still to be decided.
-template <bool Fused, bool Bits16, bool Square>
-[[gnu::always_inline]] inline int Evaluate(Block& block, Sample<Bits16>* __restrict out) {
-  const double* __restrict phases = block.Phases;
-  double* __restrict scaled = block.Scaled;
-  const int count = block.Count;
-  int near = 0;
-  for (int i = 0; i < count; ++i) {
-    const double y = PhaseSine<Fused>(phases[i]) * Scale<Bits16>;
-    const auto whole = static_cast<std::int32_t>(y);  // toward zero
-    const double fraction = std::fabs(y - static_cast<double>(whole));
-    near += (fraction <= Guard) | (fraction >= 1 - Guard);
-    scaled[i] = y;
-    out[i] = Level<Bits16, Square>(whole);
-  }
-  return near;
-}
-
-// The few samples the double pass left open, decided by the definition.
-template <bool Bits16, bool Square>
-void Settle(const Block& block, Sample<Bits16>* out) {
-  const Real scale = Real::FromInt(static_cast<std::int64_t>(Scale<Bits16>));
-  for (int i = 0; i < block.Count; ++i) {
-    const double y = block.Scaled[i];
-    const double fraction = std::fabs(y - static_cast<double>(static_cast<std::int32_t>(y)));
-    if (fraction > Guard && fraction < 1 - Guard) continue;
-    const Real phase = Real::FromDouble(block.Phases[i]);  // exact: phases are Reals
-    out[i] = Level<Bits16, Square>(static_cast<std::int32_t>((Sin(phase) * scale).Trunc()));
-  }
-}
-
-template <bool Fused, bool Bits16, bool Square>
-[[gnu::always_inline]] inline void Samples(Block& block, Sample<Bits16>* out) {
-  if (Evaluate<Fused, Bits16, Square>(block, out) != 0) Settle<Bits16, Square>(block, out);
-}
-
-template <bool Fused>
-[[gnu::always_inline]] inline void SamplesAnyFormat(Block& block, ToneState& state, bool bits16) {
-  if (bits16) {
-    state.SquareWave ? Samples<Fused, true, true>(block, state.Samples16)
-                     : Samples<Fused, true, false>(block, state.Samples16);
-  } else {
-    state.SquareWave ? Samples<Fused, false, true>(block, state.Samples8)
-                     : Samples<Fused, false, false>(block, state.Samples8);
-  }
-}
-
-// The double pass pays off on a wider unit with fused multiply-adds; the
-// loader picks the version once, by what the processor supports.
-#if defined(__x86_64__) && !defined(__FMA__)
-[[gnu::target("default")]] void BlockSamplesFor(Block& block, ToneState& state, bool bits16) {
-  SamplesAnyFormat<false>(block, state, bits16);
-}
-[[gnu::target("arch=x86-64-v3")]] void BlockSamplesFor(Block& block, ToneState& state, bool bits16) {
-  SamplesAnyFormat<true>(block, state, bits16);
-}
-#else
-void BlockSamplesFor(Block& block, ToneState& state, bool bits16) { SamplesAnyFormat<NativeFma>(block, state, bits16); }
-#endif
-
 // A phase in Real arithmetic: the definition.
 struct RealPhase {
   Real Phase, Step, TwoPi;
@@ -145,6 +76,9 @@ bool IsWholeUnits(Real r) {
 
 struct UnitPhase {
   std::uint64_t Phase, Step, TwoPi;
+  // Every sum in [Low, High) rounds alike: add Half, keep the Keep bits.
+  // Empty at first, so the first sum sets them.
+  std::uint64_t Low = 1, High = 0, Half = 0, Keep = 0;
 
   static std::uint64_t Round40(std::uint64_t v) {
     const int excess = 64 - std::countl_zero(v | 1) - 40;  // v | 1: no zero test needed
@@ -152,59 +86,147 @@ struct UnitPhase {
     return (((v >> (excess - 1)) + 1) >> 1) << excess;  // halfway rounds up
   }
 
+  // The power-of-two range of v and the rounding to 40 bits within it.
+  void RangeOf(std::uint64_t v) {
+    const int bits = 64 - std::countl_zero(v | 1);
+    if (bits <= 40) {
+      Low = 0, High = std::uint64_t{1} << 40, Half = 0, Keep = ~std::uint64_t{0};
+    } else {
+      const std::uint64_t unit = std::uint64_t{1} << (bits - 40);
+      Low = std::uint64_t{1} << (bits - 1), High = Low << 1, Half = unit >> 1, Keep = ~(unit - 1);
+    }
+  }
+
   // Exact: 40 significant bits at most, below 2^60.
   double Value() const { return static_cast<double>(static_cast<std::int64_t>(Phase)) * Unit; }
+  // The sums stay in one power-of-two range for many steps, so the
+  // rounding found for the last one usually serves again, and the chain
+  // from phase to phase is an addition, an addition and a mask.
   void Advance() {
-    Phase = Round40(Phase + Step);
+    const std::uint64_t sum = Phase + Step;
+    if (sum < Low || sum >= High) [[unlikely]] RangeOf(sum);
+    Phase = (sum + Half) & Keep;  // halfway rounds up
     if (Phase > TwoPi) Phase = Round40(Phase - TwoPi);
   }
 };
 
-// The phases of one block, each sample taken at the phase before its
-// advance: the recurrence is sequential, so it runs ahead of the sines.
-// The limits are tested after whole frames only.
-template <bool Stereo, class Channel>
-void Phases(ToneState& state, Channel& left, Channel& right, Block& block) {
+// Samples go through the double pass in chunks small enough that the
+// processor overlaps one chunk's sines with the next chunk's phases.
+constexpr int Chunk = 256;
+
+// The samples of a chunk from the double kernel: a loop without branches
+// that the compiler vectorises. Returns how many scaled sines lie within
+// Guard of a whole number; their samples are still to be decided.
+template <bool Fused, bool Bits16, bool Square>
+[[gnu::always_inline]] inline int Evaluate(const double* __restrict phases, double* __restrict scaled, int count,
+                                           Sample<Bits16>* __restrict out) {
+  int near = 0;
+  for (int i = 0; i < count; ++i) {
+    const double y = PhaseSine<Fused>(phases[i]) * Scale<Bits16>;
+    const auto whole = static_cast<std::int32_t>(y);  // toward zero
+    const double fraction = std::fabs(y - static_cast<double>(whole));
+    near += (fraction <= Guard) | (fraction >= 1 - Guard);
+    scaled[i] = y;
+    out[i] = Level<Bits16, Square>(whole);
+  }
+  return near;
+}
+
+// The few samples the double pass left open, decided by the definition.
+template <bool Bits16, bool Square>
+void Settle(const double* phases, const double* scaled, int count, Sample<Bits16>* out) {
+  const Real scale = Real::FromInt(static_cast<std::int64_t>(Scale<Bits16>));
+  for (int i = 0; i < count; ++i) {
+    const double y = scaled[i];
+    const double fraction = std::fabs(y - static_cast<double>(static_cast<std::int32_t>(y)));
+    if (fraction > Guard && fraction < 1 - Guard) continue;
+    const Real phase = Real::FromDouble(phases[i]);  // exact: phases are Reals
+    out[i] = Level<Bits16, Square>(static_cast<std::int32_t>((Sin(phase) * scale).Trunc()));
+  }
+}
+
+// One block: the phase recurrence runs sequentially, each sample taken at
+// the phase before its advance, and the sines follow chunk by chunk. The
+// limits are tested after whole frames only.
+template <bool Fused, bool Stereo, bool Bits16, bool Square, class Channel>
+[[gnu::always_inline]] inline int Synthesise(Channel& left, Channel& right, int limit, Sample<Bits16>* out) {
+  double phases[Chunk];
+  double scaled[Chunk];
+  int count = 0;
+  do {
+    int n = 0;
+    do {
+      phases[n++] = left.Value();
+      left.Advance();
+      if constexpr (Stereo) {
+        phases[n++] = right.Value();
+        right.Advance();
+      }
+    } while (n < Chunk && count + n < limit);
+    const int near = n == Chunk ? Evaluate<Fused, Bits16, Square>(phases, scaled, Chunk, out + count)
+                                : Evaluate<Fused, Bits16, Square>(phases, scaled, n, out + count);
+    if (near != 0) Settle<Bits16, Square>(phases, scaled, n, out + count);
+    count += n;
+  } while (count < limit);
+  return count;
+}
+
+template <bool Fused, bool Stereo, bool Bits16, class Channel>
+[[gnu::always_inline]] inline int SynthesiseShape(ToneState& state, Channel& left, Channel& right, int limit) {
+  Sample<Bits16>* out = nullptr;
+  if constexpr (Bits16) {
+    out = state.Samples16;
+  } else {
+    out = state.Samples8;
+  }
+  return state.SquareWave ? Synthesise<Fused, Stereo, Bits16, true>(left, right, limit, out)
+                          : Synthesise<Fused, Stereo, Bits16, false>(left, right, limit, out);
+}
+
+template <bool Fused, class Channel>
+[[gnu::always_inline]] inline int SynthesiseFormat(ToneState& state, Channel& left, Channel& right, int limit) {
+  const bool bits16 = state.Header.BitsPerSample == 16;
+  if (state.Header.Channels == 1) {
+    return bits16 ? SynthesiseShape<Fused, false, true>(state, left, right, limit)
+                  : SynthesiseShape<Fused, false, false>(state, left, right, limit);
+  }
+  return bits16 ? SynthesiseShape<Fused, true, true>(state, left, right, limit)
+                : SynthesiseShape<Fused, true, false>(state, left, right, limit);
+}
+
+template <bool Fused>
+[[gnu::always_inline]] inline void Fill(ToneState& state) {
   const std::int32_t remaining = state.SamplesTotal - state.SamplesDone;
   const int limit = remaining < BlockSamples ? static_cast<int>(remaining) : BlockSamples;
   int count = 0;
-  do {
-    block.Phases[count++] = left.Value();
-    left.Advance();
-    if constexpr (Stereo) {
-      block.Phases[count++] = right.Value();
-      right.Advance();
-    }
-  } while (count < limit);
-  block.Count = count;
-}
-
-template <bool Stereo>
-void PhasesOf(ToneState& state, Block& block) {
   const bool units = IsWholeUnits(state.TwoPi) && IsWholeUnits(state.LeftStep) && IsWholeUnits(state.LeftPhase) &&
                      IsWholeUnits(state.RightStep) && IsWholeUnits(state.RightPhase);
   if (units) {
     const auto u = [](Real r) { return static_cast<std::uint64_t>(r.ToDouble() * Units); };
     UnitPhase left{u(state.LeftPhase), u(state.LeftStep), u(state.TwoPi)};
     UnitPhase right{u(state.RightPhase), u(state.RightStep), u(state.TwoPi)};
-    Phases<Stereo>(state, left, right, block);
+    count = SynthesiseFormat<Fused>(state, left, right, limit);
     state.LeftPhase = Real::FromDouble(left.Value());
     state.RightPhase = Real::FromDouble(right.Value());
   } else {
     RealPhase left{state.LeftPhase, state.LeftStep, state.TwoPi};
     RealPhase right{state.RightPhase, state.RightStep, state.TwoPi};
-    Phases<Stereo>(state, left, right, block);
+    count = SynthesiseFormat<Fused>(state, left, right, limit);
     state.LeftPhase = left.Phase;
     state.RightPhase = right.Phase;
   }
+  state.BlockCount = static_cast<std::uint16_t>(count);
+  state.SamplesDone += count;
 }
 
+// A wider unit with fused multiply-adds and bit-counting instructions pays
+// off; the loader picks the version once, by what the processor supports.
+#if defined(__x86_64__) && !defined(__FMA__)
+[[gnu::target("default")]] void FillFor(ToneState& state) { Fill<false>(state); }
+[[gnu::target("arch=x86-64-v3")]] void FillFor(ToneState& state) { Fill<true>(state); }
+#else
+void FillFor(ToneState& state) { Fill<NativeFma>(state); }
+#endif
 }  // namespace
 
-void FillBlock(ToneState& state) {
-  Block block;  // on the stack: a run allocates nothing
-  state.Header.Channels == 1 ? PhasesOf<false>(state, block) : PhasesOf<true>(state, block);
-  BlockSamplesFor(block, state, state.Header.BitsPerSample == 16);
-  state.BlockCount = static_cast<std::uint16_t>(block.Count);
-  state.SamplesDone += block.Count;
-}
+void FillBlock(ToneState& state) { FillFor(state); }
