@@ -76,9 +76,10 @@ bool IsWholeUnits(Real r) {
 
 struct UnitPhase {
   std::uint64_t Phase, Step, TwoPi;
-  // Every sum in [Low, High) rounds alike: add Half, keep the Keep bits.
-  // Empty at first, so the first sum sets them.
-  std::uint64_t Low = 1, High = 0, Half = 0, Keep = 0;
+  // The power of two that begins the range of the last sum: a sum in
+  // [Low, 2 Low) rounds to a multiple of Low / 2^39. Below 2^40 nothing
+  // rounds, so Low stays at 2^39 there. Zero at first: the first sum sets it.
+  std::uint64_t Low = 0;
 
   static std::uint64_t Round40(std::uint64_t v) {
     const int excess = 64 - std::countl_zero(v | 1) - 40;  // v | 1: no zero test needed
@@ -86,15 +87,9 @@ struct UnitPhase {
     return (((v >> (excess - 1)) + 1) >> 1) << excess;  // halfway rounds up
   }
 
-  // The power-of-two range of v and the rounding to 40 bits within it.
-  void RangeOf(std::uint64_t v) {
+  static std::uint64_t LowOf(std::uint64_t v) {
     const int bits = 64 - std::countl_zero(v | 1);
-    if (bits <= 40) {
-      Low = 0, High = std::uint64_t{1} << 40, Half = 0, Keep = ~std::uint64_t{0};
-    } else {
-      const std::uint64_t unit = std::uint64_t{1} << (bits - 40);
-      Low = std::uint64_t{1} << (bits - 1), High = Low << 1, Half = unit >> 1, Keep = ~(unit - 1);
-    }
+    return std::uint64_t{1} << (bits <= 40 ? 39 : bits - 1);
   }
 
   // Exact: 40 significant bits at most, below 2^60.
@@ -104,8 +99,8 @@ struct UnitPhase {
   // from phase to phase is an addition, an addition and a mask.
   void Advance() {
     const std::uint64_t sum = Phase + Step;
-    if (sum < Low || sum >= High) [[unlikely]] RangeOf(sum);
-    Phase = (sum + Half) & Keep;  // halfway rounds up
+    if ((sum ^ Low) >= Low) [[unlikely]] Low = LowOf(sum);  // sum outside [Low, 2 Low)
+    Phase = (sum + (Low >> 40)) & ~((Low >> 39) - 1);        // halfway rounds up
     if (Phase > TwoPi) Phase = Round40(Phase - TwoPi);
   }
 };
