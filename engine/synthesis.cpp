@@ -216,7 +216,11 @@ template <bool Fused>
 
 // A wider unit with fused multiply-adds and bit-counting instructions pays
 // off; the loader picks the version once, by what the processor supports.
-#if defined(__x86_64__) && !defined(__FMA__)
+// ORVANTA_BASELINE_SYNTHESIS builds the baseline alone, for testing it on
+// any processor.
+#if defined(__x86_64__) && !defined(__FMA__) && defined(ORVANTA_BASELINE_SYNTHESIS)
+void FillFor(ToneState& state) { Fill<false>(state); }
+#elif defined(__x86_64__) && !defined(__FMA__)
 [[gnu::target("default")]] void FillFor(ToneState& state) { Fill<false>(state); }
 [[gnu::target("arch=x86-64-v3")]] void FillFor(ToneState& state) { Fill<true>(state); }
 #else
