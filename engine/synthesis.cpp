@@ -77,9 +77,10 @@ bool IsWholeUnits(Real r) {
 struct UnitPhase {
   std::uint64_t Phase, Step, TwoPi;
   // The power of two that begins the range of the last sum: a sum in
-  // [Low, 2 Low) rounds to a multiple of Low / 2^39. Below 2^40 nothing
-  // rounds, so Low stays at 2^39 there. Zero at first: the first sum sets it.
-  std::uint64_t Low = 0;
+  // [Low, 2 Low) rounds to a multiple of Low / 2^39, by adding Half and
+  // keeping the Keep bits. Below 2^40 nothing rounds, so Low stays at 2^39
+  // there. Zero at first: the first sum sets them.
+  std::uint64_t Low = 0, Half = 0, Keep = 0;
 
   static std::uint64_t Round40(std::uint64_t v) {
     const int excess = 64 - std::countl_zero(v | 1) - 40;  // v | 1: no zero test needed
@@ -87,9 +88,11 @@ struct UnitPhase {
     return (((v >> (excess - 1)) + 1) >> 1) << excess;  // halfway rounds up
   }
 
-  static std::uint64_t LowOf(std::uint64_t v) {
+  void RangeOf(std::uint64_t v) {
     const int bits = 64 - std::countl_zero(v | 1);
-    return std::uint64_t{1} << (bits <= 40 ? 39 : bits - 1);
+    Low = std::uint64_t{1} << (bits <= 40 ? 39 : bits - 1);
+    Half = Low >> 40;
+    Keep = ~((Low >> 39) - 1);
   }
 
   // Exact: 40 significant bits at most, below 2^60.
@@ -99,8 +102,8 @@ struct UnitPhase {
   // from phase to phase is an addition, an addition and a mask.
   void Advance() {
     const std::uint64_t sum = Phase + Step;
-    if ((sum ^ Low) >= Low) [[unlikely]] Low = LowOf(sum);  // sum outside [Low, 2 Low)
-    Phase = (sum + (Low >> 40)) & ~((Low >> 39) - 1);        // halfway rounds up
+    if ((sum ^ Low) >= Low) [[unlikely]] RangeOf(sum);  // sum outside [Low, 2 Low)
+    Phase = (sum + Half) & Keep;                         // halfway rounds up
     if (Phase > TwoPi) Phase = Round40(Phase - TwoPi);
   }
 };
