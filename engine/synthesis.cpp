@@ -28,7 +28,9 @@ struct Levels8 {
 //   R(product) is within half a unit of 2^-26, 2^-27;
 //   the kernel is within SineMaxError of sin p, times the scale;
 //   fl(product) is within half a double unit below 2^14, 2^-40.
-// Guard is twice their sum, about 3.0e-8: a product lands that close to a
+// The fraction y - Trunc(y) is exact. Guard is twice the sum, about 3.0e-8;
+// the kernel's share is below 1e-11, so even an error a thousand times the
+// measured one stays inside the margin. A product lands that close to a
 // whole number about once in 1.7e7 samples, and always at a sine of 0.
 constexpr double Discrepancy = 0x1p-27 + 0x1p-27 + 16383 * SineMaxError + 0x1p-40;
 constexpr double Guard = 2 * Discrepancy;
@@ -108,8 +110,8 @@ struct UnitPhase {
   }
 };
 
-// Samples go through the double pass in chunks small enough that the
-// processor overlaps one chunk's sines with the next chunk's phases.
+// Phases go through the double pass in chunks that stay in the first-level
+// cache, two arrays of this many doubles on the stack.
 constexpr int Chunk = 256;
 
 // The samples of a chunk from the double kernel: a loop without branches
@@ -229,6 +231,7 @@ void FillFor(ToneState& state) { Fill<false>(state); }
 #else
 void FillFor(ToneState& state) { Fill<NativeFma>(state); }
 #endif
+
 }  // namespace
 
 void FillBlock(ToneState& state) { FillFor(state); }

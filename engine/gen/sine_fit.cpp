@@ -1,6 +1,7 @@
 // Fits the constants of the phase sine (engine/sine_kernel.h), measures the
 // kernel's error over the phases it serves and prints
-// engine/sine_coefficients.h. A test compares its output with that file.
+// engine/sine_coefficients.h. A test compares its output with that file;
+// after a change here: build/engine/sine_fit > engine/sine_coefficients.h
 //
 // The fit: sin r = r + r^3 g(r^2) with g(u) = (sin sqrt(u) - sqrt(u)) / u^1.5,
 // a smooth function of u on [0, U], U a little above (pi/2)^2. g is
