@@ -39,9 +39,11 @@ BENCHMARK(BM_FillBlock)
     ->ArgNames({"channels", "bits", "square"})
     ->ArgsProduct({{1, 2}, {16, 8}, {0, 1}});
 
-// The largest file: stereo, 16 bit, 44100 frames per second, 10.0 s.
+// The largest file: stereo, 16 bit, 44100 frames per second, 10.0 s;
+// argument 0 writes block by block, 1 gathers blocks as orvanta-cli does.
 void BM_WriteLargestFile(benchmark::State& bm) {
   static ToneState state;
+  static std::uint8_t staging[15 * 2 * BlockSamples];
   const char* name = "bench-largest.wav";
   std::uint32_t size = 0;
   for (auto _ : bm) {
@@ -52,12 +54,16 @@ void BM_WriteLargestFile(benchmark::State& bm) {
       bm.SkipWithError("cannot create the file");
       break;
     }
-    WriteToneFile(state, nullptr, nullptr);
+    if (bm.range(0) == 0) {
+      WriteToneFile(state, nullptr, nullptr);
+    } else {
+      WriteToneFileGathered(state, staging, sizeof staging);
+    }
   }
   bm.SetBytesProcessed(static_cast<std::int64_t>(bm.iterations()) * size);
   std::remove(name);
 }
-BENCHMARK(BM_WriteLargestFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteLargestFile)->ArgName("gathered")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Real arithmetic in the shape synthesis uses it: add, compare, multiply.
 void BM_RealPhaseStep(benchmark::State& bm) {
