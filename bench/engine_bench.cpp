@@ -16,10 +16,12 @@ void Setup(ToneState& state, std::uint16_t channels, std::uint16_t bits, std::ui
   Apply(ToneSettings{.Channels = channels, .Bits = bits, .Rate = rate, .Tenths = tenths}, state);
 }
 
-// One block of 2048 samples; the plan is long enough never to run out.
+// One block of 2048 samples per iteration, by format: channels, bits and
+// shape (0 sine, 1 square); the plan is long enough never to run out.
 void BM_FillBlock(benchmark::State& bm) {
   static ToneState state;
-  Setup(state, 2, static_cast<std::uint16_t>(bm.range(0)), 44100, 100);
+  Setup(state, static_cast<std::uint16_t>(bm.range(0)), static_cast<std::uint16_t>(bm.range(1)), 44100, 100);
+  state.SquareWave = bm.range(2) != 0;
   PlanToneFile(state);
   for (auto _ : bm) {
     if (state.SamplesDone == state.SamplesTotal) PlanToneFile(state);
@@ -29,11 +31,15 @@ void BM_FillBlock(benchmark::State& bm) {
   }
   bm.SetItemsProcessed(bm.iterations() * BlockSamples);
 }
-BENCHMARK(BM_FillBlock)->Arg(16)->Arg(8);
+BENCHMARK(BM_FillBlock)
+    ->ArgNames({"channels", "bits", "square"})
+    ->ArgsProduct({{1, 2}, {16, 8}, {0, 1}});
 
-// The largest file: stereo, 16 bit, 44100 frames per second, 10.0 s.
+// The largest file: stereo, 16 bit, 44100 frames per second, 10.0 s;
+// argument 0 writes block by block, 1 gathers blocks as orvanta-cli does.
 void BM_WriteLargestFile(benchmark::State& bm) {
   static ToneState state;
+  static std::uint8_t staging[15 * 2 * BlockSamples];
   const char* name = "bench-largest.wav";
   std::uint32_t size = 0;
   for (auto _ : bm) {
@@ -44,12 +50,16 @@ void BM_WriteLargestFile(benchmark::State& bm) {
       bm.SkipWithError("cannot create the file");
       break;
     }
-    WriteToneFile(state, nullptr, nullptr);
+    if (bm.range(0) == 0) {
+      WriteToneFile(state, nullptr, nullptr);
+    } else {
+      WriteToneFileGathered(state, staging, sizeof staging);
+    }
   }
   bm.SetBytesProcessed(static_cast<std::int64_t>(bm.iterations()) * size);
   std::remove(name);
 }
-BENCHMARK(BM_WriteLargestFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteLargestFile)->ArgName("gathered")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Real arithmetic in the shape synthesis uses it: add, compare, multiply.
 void BM_RealPhaseStep(benchmark::State& bm) {

@@ -84,7 +84,13 @@ int RunCli(int argc, const char* const* argv, std::FILE* out, std::FILE* err, bo
     ProgressStream = err;
     SetFatalIoReporter(ReportAfterProgress);
   }
-  WriteToneFile(state, progress ? ShowProgress : nullptr, nullptr);
+  if (progress) {
+    WriteToneFile(state, ShowProgress, nullptr);
+  } else {
+    // Without a display nothing needs each block: fewer, larger writes.
+    static std::uint8_t staging[15 * 2 * BlockSamples];
+    WriteToneFileGathered(state, staging, sizeof staging);
+  }
   if (progress) {
     std::fputc('\n', err);
     SetFatalIoReporter(nullptr);

@@ -11,7 +11,7 @@
 #include <compare>
 #include <cstdint>
 
-#include "engine/fast_sine.h"
+#include "engine/phase_sine.h"
 
 class Real {
  public:
@@ -55,14 +55,16 @@ class Real {
   // Exact: every Real is a double.
   double ToDouble() const { return Value; }
 
-  // sin of the Real, correctly rounded to a Real. The double sine settles
-  // almost every case; only a result within a few units of the midpoint
-  // between two adjacent Reals is decided again with more precision, so
-  // the result does not depend on the last bits of any sine function.
+  // sin of the Real, correctly rounded to a Real. For a phase of the
+  // synthesis the double kernel settles almost every case; only a result
+  // within a few units of the midpoint between two adjacent Reals, or an
+  // argument outside the kernel's range, is decided with more precision,
+  // so the result does not depend on the last bits of any sine function.
   [[gnu::always_inline]] friend inline Real Sin(Real phase) {
     const double x = phase.Value;
     if (x == 0) return Real();
-    const double s = FastSine(x);
+    if (!(x > 0 && x <= PhaseSineLimit)) return Real(SineNearMidpoint(x));
+    const double s = PhaseSine<NativeFma>(x);
     const std::uint64_t dropped = std::bit_cast<std::uint64_t>(s) & DroppedMask;
     if (dropped - (DroppedHalf - SineMarginUlps) > 2 * SineMarginUlps) return FromDouble(s);
     return Real(SineNearMidpoint(x));
@@ -75,8 +77,10 @@ class Real {
 
   static constexpr std::uint64_t DroppedMask = 0x1FFF;  // 53 - 40 bits
   static constexpr std::uint64_t DroppedHalf = 0x1000;
-  // FastSine's error bound with a wide allowance, in its last-place units.
+  // The kernel's measured bound in its last-place units, with a wide
+  // allowance: past it the double sine and the exact one round alike.
   static constexpr std::uint64_t SineMarginUlps = 16;
+  static_assert(4 * SineMaxErrorUlps <= SineMarginUlps);
   static double SineNearMidpoint(double x);
 
   static double SumError(double a, double b, double sum) {

@@ -1,6 +1,6 @@
-// The rare part of the correctly rounded sine: a FastSine result too close
-// to a midpoint between two Reals is decided again with long double and,
-// if need be, quad precision.
+// The rare part of the correctly rounded sine: a kernel result too close
+// to a midpoint between two Reals, or an argument outside the kernel's
+// range, is decided with long double and, if need be, quad precision.
 #include <cfloat>
 #include <cmath>
 #include <quadmath.h>
@@ -10,7 +10,7 @@
 namespace {
 
 // Error bounds, in units of the last place of each type's sine, well above
-// what FastSine and the libraries promise (about one unit).
+// what the libraries promise (about one unit).
 constexpr int LongMarginUlps = 16;
 constexpr int QuadMarginUlps = 16;
 

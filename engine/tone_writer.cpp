@@ -1,6 +1,7 @@
 #include "engine/tone_writer.h"
 
 #include <bit>
+#include <cstring>
 
 #include "engine/fatal_io_error.h"
 #include "engine/synthesis.h"
@@ -34,26 +35,61 @@ bool OpenToneFile(ToneState& state) {
   return IoResult() == 0;
 }
 
-void WriteToneFile(ToneState& state, ProgressNotification notify, void* context) {
+namespace {
+
+void WriteHeader(ToneState& state) {
   WriteOutput(state.OutFile, &state.Header, sizeof(WaveHeader), state.BytesWritten);
   Check(WriteStep::Header);
+}
 
-  const bool bits16 = state.Header.BitsPerSample == 16;
-  do {
-    FillBlock(state);
-    if (bits16) {
-      ToLittleEndian(state.Samples16, state.BlockCount);
-      WriteOutput(state.OutFile, state.Samples16, static_cast<std::uint16_t>(2 * state.BlockCount),
-                  state.BytesWritten);
-    } else {
-      WriteOutput(state.OutFile, state.Samples8, state.BlockCount, state.BytesWritten);
-    }
-    Check(WriteStep::Block);
-    if (notify != nullptr) notify(state, context);
-  } while (state.SamplesDone != state.SamplesTotal);
+// The samples of the block FillBlock just made, little-endian, and their size.
+const void* BlockBytes(ToneState& state, std::uint16_t& bytes) {
+  if (state.Header.BitsPerSample == 16) {
+    ToLittleEndian(state.Samples16, state.BlockCount);
+    bytes = static_cast<std::uint16_t>(2 * state.BlockCount);
+    return state.Samples16;
+  }
+  bytes = state.BlockCount;
+  return state.Samples8;
+}
 
+void WriteTrailerAndClose(ToneState& state) {
   WriteOutput(state.OutFile, &state.Trailer, sizeof(InfoTrailer), state.BytesWritten);
   Check(WriteStep::Trailer);
   CloseOutput(state.OutFile);
   Check(WriteStep::Close);
+}
+
+}  // namespace
+
+void WriteToneFile(ToneState& state, ProgressNotification notify, void* context) {
+  WriteHeader(state);
+  do {
+    FillBlock(state);
+    std::uint16_t bytes = 0;
+    const void* block = BlockBytes(state, bytes);
+    WriteOutput(state.OutFile, block, bytes, state.BytesWritten);
+    Check(WriteStep::Block);
+    if (notify != nullptr) notify(state, context);
+  } while (state.SamplesDone != state.SamplesTotal);
+  WriteTrailerAndClose(state);
+}
+
+void WriteToneFileGathered(ToneState& state, std::uint8_t* staging, std::uint16_t capacity) {
+  constexpr std::uint16_t LargestBlock = 2 * BlockSamples;
+  WriteHeader(state);
+  std::uint16_t staged = 0;
+  do {
+    FillBlock(state);
+    std::uint16_t bytes = 0;
+    const void* block = BlockBytes(state, bytes);
+    std::memcpy(staging + staged, block, bytes);
+    staged = static_cast<std::uint16_t>(staged + bytes);
+    if (state.SamplesDone == state.SamplesTotal || capacity - staged < LargestBlock) {
+      WriteOutput(state.OutFile, staging, staged, state.BytesWritten);
+      Check(WriteStep::Block);
+      staged = 0;
+    }
+  } while (state.SamplesDone != state.SamplesTotal);
+  WriteTrailerAndClose(state);
 }

@@ -13,6 +13,12 @@ using ProgressNotification = void (*)(ToneState& state, void* context);
 // close ends the process through FatalIoError.
 void WriteToneFile(ToneState& state, ProgressNotification notify, void* context);
 
+// The same file and the same failures as WriteToneFile without progress,
+// in fewer and larger writes: whole blocks are gathered in staging, which
+// holds capacity bytes (from 2 * BlockSamples, the largest block, up to
+// 65535), and written together.
+void WriteToneFileGathered(ToneState& state, std::uint8_t* staging, std::uint16_t capacity);
+
 // Where each check stands, for the runtime-error text (segment:offset).
 namespace WriteStep {
 constexpr std::uint32_t Header = 0x0001'0A2C;

@@ -71,4 +71,43 @@ TEST(FillBlockExactness, EverySampleMatchesTheReference) {
   }
 }
 
+// Steps that are whole multiples of 2^-52 and small, so that phases begin
+// below 2^-12, where sums are exact, and climb through many power-of-two
+// ranges; others too small to move a phase near 2 pi at all; phases set
+// by hand just below a range boundary and exactly at 2 pi.
+TEST(FillBlockExactness, SmallWholeUnitStepsMatchTheReference) {
+  const struct {
+    double step, left, right;
+  } cases[] = {
+      {0x1.23456789p-20, 0, 0x1.fffffffffp-3},
+      {0x1.000000001p-12, 0x1.fffffffffp-1, 0},
+      {0x1.5p-40, 0, 0x1.921fb544p+2},
+      {0x1.8p-3, 0x1.921fb54442p+2, 0x1p-30},
+      {0x1.80000004p-22, 0, 0x1p-13},  // the first block ends in [2^-12, 2^-11)
+  };
+  for (const auto& c : cases) {
+    ToneState state;
+    Apply({2, 16, 44100, 20, 0, 0}, state);
+    PlanToneFile(state);
+    state.LeftStep = state.RightStep = Real::FromDouble(c.step);
+    state.LeftPhase = Real::FromDouble(c.left);
+    state.RightPhase = Real::FromDouble(c.right);
+    const Quad twoPi = Round40(2 * M_PIq);
+    Channel left{Round40(c.left), Round40(c.step)}, right{Round40(c.right), Round40(c.step)};
+    ASSERT_EQ(static_cast<double>(left.Phase), state.LeftPhase.ToDouble());
+    ASSERT_EQ(static_cast<double>(right.Phase), state.RightPhase.ToDouble());
+    std::int64_t index = 0;
+    do {
+      FillBlock(state);
+      for (int i = 0; i < state.BlockCount; ++i, ++index) {
+        const int expected = (i % 2 ? right : left).Next(twoPi, true, false);
+        ASSERT_EQ(state.Samples16[i], expected) << "sample " << index << " step " << c.step;
+      }
+      // A phase one unit off rarely changes a sample; the phases tell.
+      ASSERT_EQ(static_cast<double>(left.Phase), state.LeftPhase.ToDouble()) << "sample " << index;
+      ASSERT_EQ(static_cast<double>(right.Phase), state.RightPhase.ToDouble()) << "sample " << index;
+    } while (state.SamplesDone != state.SamplesTotal);
+  }
+}
+
 }  // namespace

@@ -123,6 +123,54 @@ TEST_F(ToneWriter, FileSizesMatchThePlan) {
   }
 }
 
+TEST_F(ToneWriter, GatheredWritesMakeTheSameFile) {
+  const ToneSettings cases[] = {{}, {1, 8, 11025, 1}, {2, 8, 22050, 13, 440, 1000, true}, {2, 16, 44100, 100}};
+  for (const auto& c : cases) {
+    ToneState state;
+    Apply(c, state);
+    const std::string blockwise = PathOf("blockwise.wav"), gathered = PathOf("gathered.wav");
+    SetFileName(state, blockwise.c_str());
+    PlanToneFile(state);
+    ASSERT_TRUE(OpenToneFile(state));
+    WriteToneFile(state, nullptr, nullptr);
+
+    static std::uint8_t staging[15 * 4096];
+    SetFileName(state, gathered.c_str());
+    const std::uint32_t size = PlanToneFile(state);
+    ASSERT_TRUE(OpenToneFile(state));
+    ClearFileFault();
+    WriteToneFileGathered(state, staging, sizeof staging);
+    // Blocks are gathered while the largest block still fits.
+    const int blockBytes = BlockSamples * state.Header.BitsPerSample / 8;
+    const int blocksPerWrite = (static_cast<int>(sizeof staging) - 2 * BlockSamples) / blockBytes + 1;
+    const int blocks = (state.SamplesTotal + BlockSamples - 1) / BlockSamples;
+    EXPECT_EQ(WritesSinceInjection(), (blocks + blocksPerWrite - 1) / blocksPerWrite + 2);
+    EXPECT_EQ(fs::file_size(gathered), size);
+    EXPECT_EQ(state.SamplesDone, state.SamplesTotal);
+    EXPECT_FALSE(state.OutFile.IsOpen);
+    EXPECT_EQ(ReadAll(gathered), ReadAll(blockwise));
+  }
+}
+
+TEST_F(ToneWriter, GatheredWriteFailsWithTheBlockLocation) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string path = PathOf("gathered-fail.wav");
+  EXPECT_EXIT(
+      {
+        static ToneState state;
+        static std::uint8_t staging[3 * 4096];
+        Apply({}, state);
+        SetFileName(state, path.c_str());
+        PlanToneFile(state);
+        if (!OpenToneFile(state)) std::_Exit(200);
+        InjectFileFault({3, ENOSPC});
+        WriteToneFileGathered(state, staging, sizeof staging);
+        std::_Exit(0);
+      },
+      testing::ExitedWithCode(101), "^Runtime error 101 at 0001:0A9E\\.\n$");
+  EXPECT_EQ(fs::file_size(path), 44u + 3 * 4096);
+}
+
 TEST_F(ToneWriter, ExistingFileIsReplaced) {
   const std::string path = PathOf("old.wav");
   { std::ofstream(path) << std::string(100000, 'x'); }
