@@ -83,17 +83,13 @@ int RunCli(int argc, const char* const* argv, std::FILE* out, std::FILE* err, bo
   if (progress) {
     ProgressStream = err;
     SetFatalIoReporter(ReportAfterProgress);
-  }
-  if (progress) {
     WriteToneFile(state, ShowProgress, nullptr);
+    std::fputc('\n', err);
+    SetFatalIoReporter(nullptr);
   } else {
     // Without a display nothing needs each block: fewer, larger writes.
     static std::uint8_t staging[15 * 2 * BlockSamples];
     WriteToneFileGathered(state, staging, sizeof staging);
-  }
-  if (progress) {
-    std::fputc('\n', err);
-    SetFatalIoReporter(nullptr);
   }
   return 0;
 }
