@@ -13,6 +13,10 @@ Application* CurrentApplication() { return current; }
 struct Application::Impl {
   std::string name;
   TaskInfo task;
+  // True while the message loop runs. The process can end from inside it
+  // (the toolkit exits when the display connection breaks): the windows
+  // then belong to a dead connection and are left to the system.
+  bool inLoop = false;
 };
 
 Application::Application(const char* name, int& argc, char** argv)
@@ -23,6 +27,10 @@ Application::Application(const char* name, int& argc, char** argv)
 }
 
 Application::~Application() {
+  if (impl_->inLoop) {
+    if (current == this) current = nullptr;
+    return;
+  }
   // Normally the main window is gone already; if Run never ended it, it
   // goes with the application.
   if (Window* window = MainWindow) {
@@ -50,7 +58,11 @@ int Application::Run() {
     return 255;
   }
   MainWindow->Show(impl_->task.showCommand);
-  if (MainWindow) QApplication::exec();
+  if (MainWindow) {
+    impl_->inLoop = true;
+    QApplication::exec();
+    impl_->inLoop = false;
+  }
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   return 0;
 }

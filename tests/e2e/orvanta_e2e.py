@@ -696,6 +696,17 @@ def scenario_close(s):
     check(s.exit_status() == 0, "closing the window should end with status 0")
 
 
+def scenario_display_lost(s):
+    # The X server goes away under the open window: the program must end
+    # with an error status of its own, not crash while tearing down.
+    server = s.d.procs[0]
+    server.kill()
+    server.wait(timeout=5)
+    status = s.exit_status()
+    check(status > 0, f"losing the display should end with an error status, not {status} "
+                      f"(a negative status is a death by signal)")
+
+
 SCENARIOS = {
     "layout": scenario_layout,
     "controls": scenario_controls,
@@ -714,6 +725,7 @@ SCENARIOS = {
     "two_copies": scenario_two_copies,
     "exit": scenario_exit,
     "close": scenario_close,
+    "display_lost": scenario_display_lost,
 }
 
 
