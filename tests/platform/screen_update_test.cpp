@@ -5,6 +5,7 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QScreen>
+#include <QTest>
 #include <QWidget>
 #include <string>
 
@@ -23,6 +24,13 @@ const COLORREF Panel = RGB(192, 192, 192);
 
 class ScreenUpdate : public ShownTestWindow {
  protected:
+  void SetUp() override {
+    ShownTestWindow::SetUp();
+    // On a display server the window is mapped and painted asynchronously.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Widget()));
+    Settle();
+  }
+
   WindowWidget* Widget() const { return qobject_cast<WindowWidget*>(WidgetOf(hwnd)); }
   int ScreenPaints() const { return Widget()->screenPaints; }
 
