@@ -1,7 +1,12 @@
 #include "platform/window_widget.h"
 
+#include <QBackingStore>
+#include <QChildEvent>
 #include <QCloseEvent>
+#include <QHideEvent>
+#include <QMoveEvent>
 #include <QPaintEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QShowEvent>
@@ -40,8 +45,12 @@ void WindowWidget::ShowNow(const QRect& rect) {
     update(area);
     return;
   }
+  // Redrawing pixels the screen already shows would still cost a round
+  // trip to the display server for each release.
+  QRect changed = shown_.Differing(surface, area);
+  if (changed.isEmpty()) return;
   showingNow_ = true;
-  repaint(area);
+  repaint(changed);
   showingNow_ = false;
   // Qt may have painted pending areas from the surface along the way; ask
   // again for the ones still waiting for Paint.
@@ -84,6 +93,18 @@ void WindowWidget::paintEvent(QPaintEvent* event) {
   }
   QPainter painter(this);
   for (const QRect& r : region) painter.drawImage(r.topLeft(), surface, r);
+  if (PaintsScreen(painter)) {
+    shown_.Record(surface, region);
+    ++screenPaints;
+  }
+}
+
+// grab() sends paint events too, into a picture of its own; only a paint
+// into the window's backing store changes what the screen shows.
+bool WindowWidget::PaintsScreen(QPainter& painter) {
+  QBackingStore* store = backingStore();
+  QPaintEngine* engine = painter.paintEngine();
+  return store && engine && engine->paintDevice() == store->paintDevice();
 }
 
 void WindowWidget::resizeEvent(QResizeEvent* event) {
@@ -104,6 +125,43 @@ void WindowWidget::resizeEvent(QResizeEvent* event) {
   } else {
     Invalidate(QRegion(rect()).subtracted(QRect(QPoint(0, 0), old)), true);
   }
+}
+
+void WindowWidget::hideEvent(QHideEvent* event) {
+  shown_.ForgetAll();
+  QWidget::hideEvent(event);
+}
+
+void WindowWidget::childEvent(QChildEvent* event) {
+  QWidget::childEvent(event);
+  if (!event->child()->isWidgetType()) return;
+  if (event->added()) event->child()->installEventFilter(this);
+  if (event->removed()) event->child()->removeEventFilter(this);
+}
+
+bool WindowWidget::eventFilter(QObject* watched, QEvent* event) {
+  // A child shown, hidden, moved or resized changes the screen over this
+  // window's pixels behind Paint's back: forget what was shown there.
+  auto* child = qobject_cast<QWidget*>(watched);
+  if (child && child->parentWidget() == this) {
+    switch (event->type()) {
+      case QEvent::Show:
+      case QEvent::Hide:
+        shown_.Forget(child->geometry());
+        break;
+      case QEvent::Move:
+        shown_.Forget(QRegion(child->geometry()) +
+                      QRect(static_cast<QMoveEvent*>(event)->oldPos(), child->size()));
+        break;
+      case QEvent::Resize:
+        shown_.Forget(QRegion(child->geometry()) +
+                      QRect(child->pos(), static_cast<QResizeEvent*>(event)->oldSize()));
+        break;
+      default:
+        break;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void WindowWidget::showEvent(QShowEvent* event) {

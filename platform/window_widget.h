@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "platform/handles.h"
+#include "platform/shown_pixels.h"
 
 class Window;
 
@@ -30,8 +31,14 @@ class WindowWidget : public QWidget {
   // Adds region to the paint request; erase marks it for erasing first.
   void Invalidate(const QRegion& region, bool erase);
   // Puts what the surface holds in rect on screen now, without serving
-  // paint requests and without processing events.
+  // paint requests and without processing events. Only the part that
+  // differs from what the screen shows is sent; when nothing differs the
+  // screen is left alone.
   void ShowNow(const QRect& rect);
+
+  // Paint events that reached the screen (not those of grab()), for tests
+  // that count screen updates.
+  int screenPaints = 0;
 
   HWND Handle() const;
 
@@ -41,14 +48,19 @@ class WindowWidget : public QWidget {
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void childEvent(QChildEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void ServePaintRequest();
+  bool PaintsScreen(QPainter& painter);
 
   QRegion invalid_;
   QRegion erase_;
   bool showingNow_ = false;
   bool inPaintEvent_ = false;
+  ShownPixels shown_;
 };
 
 }  // namespace platform_detail
