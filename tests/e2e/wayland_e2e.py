@@ -27,6 +27,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import warnings
 
 sys.dont_write_bytecode = True  # keep the source tree free of caches
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -222,11 +223,16 @@ class Accessibility:
                           f"a showing button {name!r} over AT-SPI", interval=0.2)[0]
 
     def press(self, button):
-        action = button.get_action_iface()
-        check(action is not None, f"{button.get_name()!r} has no action")
-        names = [action.get_action_name(i) for i in range(action.get_n_actions())]
+        # Accessible objects carry the Action interface's calls themselves.
+        # The library marks get_action_name deprecated for a get_name that
+        # its Python binding does not offer (it would clash with the
+        # object's own).
+        action = self.Atspi.Action
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore", DeprecationWarning)
+            names = [action.get_action_name(button, i) for i in range(action.get_n_actions(button))]
         check("Press" in names, f"{button.get_name()!r} has no Press action: {names}")
-        action.do_action(names.index("Press"))
+        action.do_action(button, names.index("Press"))
 
 
 # The scenario -----------------------------------------------------------
@@ -244,6 +250,21 @@ def toplevels_and_parents(log):
     return made, parents
 
 
+def first_commit(log, start_us):
+    """Seconds from start_us to the first buffer committed to the main
+    window's surface, from the protocol log's stamps (wall-clock
+    microseconds, kept in 32 bits, printed as milliseconds)."""
+    surface = re.search(r"get_xdg_surface\(new id xdg_surface@\d+, wl_surface@(\d+)\)", log)
+    if not surface:
+        return float("nan")
+    attach = re.search(rf"\[ *(\d+)\.(\d+)\] +-> wl_surface@{surface.group(1)}\.attach\(wl_buffer",
+                       log)
+    if not attach:
+        return float("nan")
+    stamp_us = int(attach.group(1)) * 1000 + int(attach.group(2))
+    return ((stamp_us - start_us) % 2**32) / 1e6
+
+
 def run(args, reference, w):
     w.start_weston()
     w.start_bus()
@@ -251,6 +272,7 @@ def run(args, reference, w):
     env = dict(w.env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", WAYLAND_DEBUG="client")
     check("DISPLAY" not in env and "QT_QPA_PLATFORM" not in env, "the session has no X11")
     err = open(os.path.join(w.workdir, "stderr.txt"), "wb")
+    start_us = time.time_ns() // 1000
     t0 = time.monotonic()
     proc = w.spawn([args.orvanta], env, cwd=w.workdir, stdout=subprocess.DEVNULL, stderr=err)
     err.close()
@@ -272,11 +294,13 @@ def run(args, reference, w):
         img, png = w.screenshot()
         where = find_picture(img, x11_picture)
         polls.append(time.monotonic() - p0)
-    first_frame = time.monotonic() - t0
+    first_shot = time.monotonic() - t0
     keep(args, png, None)
-    print(f"wayland: first complete frame {first_frame:.2f} s after start "
-          f"({len(polls)} screenshots, {1000 * sum(polls) / len(polls):.0f} ms each); "
-          f"client area at {where} of {img.width}x{img.height}")
+    committed = first_commit(w.log("stderr.txt"), start_us)
+    print(f"wayland: first frame committed {committed:.3f} s after start; first screenshot "
+          f"with the whole client area {first_shot:.2f} s after start ({len(polls)} screenshots, "
+          f"{1000 * sum(polls) / len(polls):.0f} ms each); client area at {where} "
+          f"of {img.width}x{img.height}")
 
     wayland, xcb = uses_wayland(proc.pid)
     check(wayland and not xcb, f"Qt's Wayland platform should draw the window "
