@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QExposeEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -98,8 +99,15 @@ TEST_F(Exposure, UncoveringAWindowRepaintsIt) {
   cover.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&cover));
   cover.hide();
-  QTRY_VERIFY_WITH_TIMEOUT(!window->painted.empty(), 5000);
+  QElapsedTimer waited;
+  waited.start();
+  while (window->painted.empty() && waited.elapsed() < 5000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
   Settle();
+  ASSERT_EQ(window->painted.size(), 1u);
+  const RECT r = window->painted[0];
+  EXPECT_EQ(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top), QRect(0, 0, 200, 160));
 
   QImage image = Surface();
   EXPECT_EQ(Pixel(image, 2, 2), QColor(Qt::red));
