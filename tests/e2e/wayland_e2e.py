@@ -9,9 +9,9 @@ no DISPLAY, no QT_QPA_PLATFORM. Checks that Qt's Wayland platform drew the
 window, that its client area in a weston-screenshooter picture is pixel for
 pixel the client area the X11 desktop shows, and then works Make File, OK
 and Exit through AT-SPI (weston's headless backend has no input devices) to
-a file equal to orvanta-cli's and exit status 0. The message box must be
-attached to the main window (xdg_toplevel.set_parent, read from the
-client's protocol log).
+a file equal to orvanta-cli's and exit status 0. The Info dialog and the
+message box must be attached to the main window (xdg_toplevel.set_parent,
+read from the client's protocol log).
 
 Prints the time from the program's start to the first screenshot that
 shows its complete client area.
@@ -309,13 +309,19 @@ def run(args, reference, w):
     check("cannot start" not in errors, errors)
 
     a11y = Accessibility(w.env["DBUS_SESSION_BUS_ADDRESS"], proc.pid)
-    a11y.press(a11y.wait_button("Make File"))
-    ok = a11y.wait_button("OK")
-    made, parents = toplevels_and_parents(w.log("stderr.txt"))
-    check(len(made) >= 2 and (made[-1], made[0]) in parents,
-          f"the message box should be attached to the main window "
-          f"(toplevels {made}, set_parent {parents})")
-    a11y.press(ok)
+    # The Info dialog, then the confirmation: each a window of its own that
+    # the main window owns.
+    for button, what in (("Info", "the Info dialog"), ("Make File", "the message box")):
+        a11y.press(a11y.wait_button(button))
+        ok = a11y.wait_button("OK")
+        made, parents = toplevels_and_parents(w.log("stderr.txt"))
+        check(len(made) >= 2 and (made[-1], made[0]) in parents,
+              f"{what} should be attached to the main window "
+              f"(toplevels {made}, set_parent {parents})")
+        a11y.press(ok)
+        if button == "Info":
+            wait_until(lambda: not a11y.find(a11y.Atspi.Role.PUSH_BUTTON, "OK"), 10,
+                       "the Info dialog to close", interval=0.2)
     out = os.path.join(w.workdir, "anyname.wav")
     wait_until(lambda: os.path.exists(out) and os.path.getsize(out) == ref_size, 60,
                f"the file to reach {ref_size} bytes")
