@@ -4,7 +4,6 @@
 #include <QChildEvent>
 #include <QCloseEvent>
 #include <QExposeEvent>
-#include <QWindow>
 #include <QHideEvent>
 #include <QMoveEvent>
 #include <QPaintEvent>
@@ -12,6 +11,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QShowEvent>
+#include <QWindow>
 
 #include "platform/framework.h"
 #include "platform/object_table.h"
@@ -191,7 +191,8 @@ void WindowWidget::Exposed(const QRegion& region) {
   // so whatever a response drew that Paint does not draw goes there. The
   // toolkit paints the pending request right after this, before it puts the
   // exposed part on the screen.
-  if (!isVisible() || !windowHandle()->isExposed()) return;
+  QWindow* native = windowHandle();
+  if (!isVisible() || !native || !native->isExposed()) return;
   shown_.Forget(region);
   Invalidate(region, true);
 }
