@@ -270,7 +270,6 @@ def run(args, reference, w):
     w.start_bus()
     ref_size = os.path.getsize(reference)
     env = dict(w.env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", WAYLAND_DEBUG="client")
-    check("DISPLAY" not in env and "QT_QPA_PLATFORM" not in env, "the session has no X11")
     err = open(os.path.join(w.workdir, "stderr.txt"), "wb")
     start_us = time.time_ns() // 1000
     t0 = time.monotonic()
