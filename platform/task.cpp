@@ -1,11 +1,14 @@
 #include <QApplication>
 #include <QPalette>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QStyleFactory>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/object_table.h"
 #include "platform/system_font.h"
@@ -30,28 +33,84 @@ std::string RequestedPlatform(int argc, char** argv) {
   return env ? env : "";
 }
 
-// The X11 platform needs a display; say so plainly instead of letting the
-// toolkit abort.
-void CheckDisplay(int argc, char** argv) {
-  std::string platform = RequestedPlatform(argc, argv);
-  bool x11 = platform.empty() || platform.rfind("xcb", 0) == 0;
-  if (!x11 || platform.find(';') != std::string::npos) return;
-  const char* display = std::getenv("DISPLAY");
-  if (!display || !*display) NoDisplay("DISPLAY is not set");
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
 }
 
-// Any fatal message while the toolkit starts means the display could not be
+// The display a platform plugin connects to; a Wayland client without
+// WAYLAND_DISPLAY tries the compositor's default socket name.
+std::string DisplayOf(const std::string& platform) {
+  if (platform.rfind("wayland", 0) == 0) {
+    std::string name = Environment("WAYLAND_DISPLAY");
+    return name.empty() ? "wayland-0" : name;
+  }
+  if (platform.rfind("xcb", 0) == 0) return Environment("DISPLAY");
+  return "";
+}
+
+// With no platform requested the toolkit chooses: Wayland where
+// WAYLAND_DISPLAY is set, X11 where DISPLAY is. Neither set means there is
+// nothing to try; say so plainly instead of letting the toolkit abort. A
+// platform asked for by name is left to the toolkit, except that X11
+// cannot do without DISPLAY.
+void CheckDisplay(int argc, char** argv) {
+  std::string platform = RequestedPlatform(argc, argv);
+  if (platform.empty()) {
+    if (Environment("WAYLAND_DISPLAY").empty() && Environment("DISPLAY").empty()) {
+      NoDisplay("neither WAYLAND_DISPLAY nor DISPLAY is set");
+    }
+    return;
+  }
+  bool x11 = platform.rfind("xcb", 0) == 0;
+  if (!x11 || platform.find(';') != std::string::npos) return;
+  if (Environment("DISPLAY").empty()) NoDisplay("DISPLAY is not set");
+}
+
+// The platforms the toolkit gave up on while starting, in order, as its
+// warnings name them.
+std::vector<std::string> failedPlatforms;
+
+void NoteFailedPlatform(const QString& message) {
+  static const QRegularExpression failed(QStringLiteral("platform plugin \"([^\"]+)\""));
+  QRegularExpressionMatch match = failed.match(message);
+  if (!match.hasMatch()) return;
+  std::string name = match.captured(1).toStdString();
+  if (std::find(failedPlatforms.begin(), failedPlatforms.end(), name) == failedPlatforms.end()) {
+    failedPlatforms.push_back(name);
+  }
+}
+
+// The displays behind the platforms that failed, each named once.
+std::string DisplaysTried() {
+  std::vector<std::string> tried = failedPlatforms;
+  if (tried.empty()) {
+    // The toolkit named none: those it would have chosen itself.
+    if (!Environment("WAYLAND_DISPLAY").empty()) tried.push_back("wayland");
+    tried.push_back("xcb");
+  }
+  std::vector<std::string> displays;
+  for (const std::string& platform : tried) {
+    std::string display = DisplayOf(platform);
+    if (!display.empty() &&
+        std::find(displays.begin(), displays.end(), display) == displays.end()) {
+      displays.push_back(display);
+    }
+  }
+  if (displays.empty()) return "no display could be opened";
+  if (displays.size() == 1) return "the display " + displays[0] + " cannot be opened";
+  std::string names = "the display " + displays[0];
+  for (std::size_t i = 1; i < displays.size(); ++i) names += " nor the display " + displays[i];
+  return "neither " + names + " can be opened";
+}
+
+// Any fatal message while the toolkit starts means no display could be
 // opened.
 void StartupMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
   QByteArray text = message.toLocal8Bit();
-  if (type == QtFatalMsg) {
-    std::fprintf(stderr, "%s\n", text.constData());
-    const char* display = std::getenv("DISPLAY");
-    std::string reason = std::string("the display ") + (display ? display : "") +
-                         " cannot be opened";
-    NoDisplay(reason.c_str());
-  }
   std::fprintf(stderr, "%s\n", text.constData());
+  NoteFailedPlatform(message);
+  if (type == QtFatalMsg) NoDisplay(DisplaysTried().c_str());
 }
 
 void ConfigureApplication() {

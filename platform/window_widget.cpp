@@ -3,6 +3,7 @@
 #include <QBackingStore>
 #include <QChildEvent>
 #include <QCloseEvent>
+#include <QExposeEvent>
 #include <QHideEvent>
 #include <QMoveEvent>
 #include <QPaintEvent>
@@ -10,12 +11,28 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QShowEvent>
+#include <QWindow>
 
 #include "platform/framework.h"
 #include "platform/object_table.h"
 #include "platform/window_bridge.h"
 
 namespace platform_detail {
+
+namespace {
+
+// The exposed part of the window, in its own coordinates. The toolkit
+// deprecates the accessor in favour of paint events, but a widget with a
+// retained surface gets no paint event for an exposure: this is the only
+// place the region is given.
+QRegion ExposedRegion(const QExposeEvent* event) {
+  QT_WARNING_PUSH
+  QT_WARNING_DISABLE_DEPRECATED
+  return event->region();
+  QT_WARNING_POP
+}
+
+}  // namespace
 
 WindowWidget::WindowWidget(Window* owner, QWidget* parent, Qt::WindowFlags flags)
     : QWidget(parent, flags), owner(owner) {
@@ -140,6 +157,10 @@ void WindowWidget::childEvent(QChildEvent* event) {
 }
 
 bool WindowWidget::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == windowHandle() && event->type() == QEvent::Expose) {
+    Exposed(ExposedRegion(static_cast<QExposeEvent*>(event)));
+    return false;
+  }
   // A child shown, hidden, moved or resized changes the screen over this
   // window's pixels behind Paint's back: forget what was shown there.
   auto* child = qobject_cast<QWidget*>(watched);
@@ -164,8 +185,22 @@ bool WindowWidget::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
+void WindowWidget::Exposed(const QRegion& region) {
+  // The window system shows the retained surface again; the classic window
+  // erases the exposed part with its class background and paints it anew,
+  // so whatever a response drew that Paint does not draw goes there. The
+  // toolkit paints the pending request right after this, before it puts the
+  // exposed part on the screen.
+  QWindow* native = windowHandle();
+  if (!isVisible() || !native || !native->isExposed()) return;
+  shown_.Forget(region);
+  Invalidate(region, true);
+}
+
 void WindowWidget::showEvent(QShowEvent* event) {
   if (!event->spontaneous()) Invalidate(rect(), true);
+  // Exposures reach the native window, not the widget.
+  if (isWindow() && windowHandle()) windowHandle()->installEventFilter(this);
   QWidget::showEvent(event);
 }
 

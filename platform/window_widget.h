@@ -35,6 +35,9 @@ class WindowWidget : public QWidget {
   // differs from what the screen shows is sent; when nothing differs the
   // screen is left alone.
   void ShowNow(const QRect& rect);
+  // The window system reports region of the window exposed: it is erased
+  // and painted again.
+  void Exposed(const QRegion& region);
 
   // Paint events that reached the screen (not those of grab()), for tests
   // that count screen updates.

@@ -103,6 +103,9 @@ def check_contents(args, scratch):
         check(any(re.fullmatch(rf"{re.escape(library)} \(>= [^)]+\)", d) for d in depends),
               f"Depends has no versioned {library}: {depends}")
     check("fonts-dejavu-extra" in names, f"Depends lacks fonts-dejavu-extra: {depends}")
+    # The Wayland platform plugin is wanted, not needed: X11 works without it.
+    recommends = {d.strip().split()[0] for d in field(args.deb, "Recommends").split(",") if d.strip()}
+    check("qt6-wayland" in recommends, f"Recommends lacks qt6-wayland: {sorted(recommends)}")
 
     listing = run(["dpkg-deb", "-c", args.deb]).splitlines()
     entries = []

@@ -1,0 +1,381 @@
+#!/usr/bin/env python3
+"""The window on a Wayland-only session.
+
+Usage: wayland_e2e.py --orvanta PATH --cli PATH [--artifacts DIR] [--keep-screenshot PNG]
+
+Starts weston with its headless backend (its own socket name and runtime
+folder, no X server anywhere) and the program with WAYLAND_DISPLAY alone:
+no DISPLAY, no QT_QPA_PLATFORM. Checks that Qt's Wayland platform drew the
+window, that its client area in a weston-screenshooter picture is pixel for
+pixel the client area the X11 desktop shows, and then works Make File, OK
+and Exit through AT-SPI (weston's headless backend has no input devices) to
+a file equal to orvanta-cli's and exit status 0. The Info dialog and the
+message box must be attached to the main window (xdg_toplevel.set_parent,
+read from the client's protocol log).
+
+Prints the time from the program's start to the first screenshot that
+shows its complete client area.
+"""
+
+import argparse
+import glob
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import warnings
+
+sys.dont_write_bytecode = True  # keep the source tree free of caches
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from desktop import PR_SET_PDEATHSIG, Desktop, DesktopError, Image, _libc, wait_until  # noqa: E402
+from orvanta_e2e import CheckFailed, Session, check, files_equal  # noqa: E402
+
+SCREEN = (1024, 768)
+# Variables that would steer the program to another display or platform.
+FOREIGN = ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE",
+           "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS",
+           "QT_WAYLAND_DISABLE_WINDOWDECORATION", "QT_WAYLAND_DECORATION")
+
+
+def x11_client_area(orvanta, cli):
+    """The client area as the X11 desktop shows it at start."""
+    with Desktop(*SCREEN) as d:
+        s = Session(d, orvanta, cli).start()
+        time.sleep(0.3)
+        img = s.shot()
+        d.close_request(s.window)
+        check(s.exit_status() == 0, "the X11 window should close with status 0")
+    return img
+
+
+def find_picture(screen, picture):
+    """Top-left corner of picture inside screen, or None. A distinctive row
+    (the banner's middle) finds the candidates; the whole picture decides."""
+    probe_y = 183 + 3 + 40
+    row = picture.crop_bytes(0, probe_y, picture.width, probe_y + 1)
+    start = 0
+    while True:
+        at = screen.data.find(row, start)
+        if at < 0 or at >= screen.width * screen.height * 3:
+            return None
+        start = at + 1
+        if at % 3:
+            continue
+        x = (at // 3) % screen.width
+        y = (at // 3) // screen.width - probe_y
+        if x + picture.width > screen.width or y < 0 or y + picture.height > screen.height:
+            continue
+        if screen.crop_bytes(x, y, x + picture.width, y + picture.height) == picture.data[
+                :picture.width * picture.height * 3]:
+            return x, y
+
+
+class WaylandSession:
+    """weston headless, a private D-Bus session bus with the AT-SPI bus
+    launcher, and the program; every process goes when this closes."""
+
+    def __init__(self):
+        self.workdir = tempfile.mkdtemp(prefix="orvanta-wayland-")
+        self.runtime = os.path.join(self.workdir, "runtime")
+        os.mkdir(self.runtime, 0o700)
+        os.chmod(self.runtime, 0o700)  # whatever the umask
+        self.socket = f"orvanta-e2e-{os.getpid()}"
+        self.procs = []
+        base = {k: v for k, v in os.environ.items() if k not in FOREIGN}
+        base.update(XDG_RUNTIME_DIR=self.runtime, HOME=self.workdir)
+        self.env = base
+        self.shots = os.path.join(self.workdir, "shots")
+        os.mkdir(self.shots)
+
+    def spawn(self, argv, env, **kw):
+        proc = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, start_new_session=True,
+                                preexec_fn=lambda: _libc().prctl(PR_SET_PDEATHSIG, 9, 0, 0, 0),
+                                **kw)
+        self.procs.append(proc)
+        return proc
+
+    def start_weston(self):
+        log = open(os.path.join(self.workdir, "weston.log"), "wb")
+        self.weston = self.spawn(
+            ["weston", "--backend=headless-backend.so", "--use-pixman", "--debug", "--no-config",
+             "--idle-time=0", f"--socket={self.socket}", f"--width={SCREEN[0]}",
+             f"--height={SCREEN[1]}"], self.env, stdout=log, stderr=subprocess.STDOUT)
+        log.close()
+        path = os.path.join(self.runtime, self.socket)
+        wait_until(lambda: self.weston.poll() is not None or os.path.exists(path), 20,
+                   "weston's socket")
+        if self.weston.poll() is not None:
+            raise DesktopError("weston ended: " + self.log("weston.log"))
+        self.env["WAYLAND_DISPLAY"] = self.socket
+
+    def start_bus(self):
+        path = os.path.join(self.workdir, "bus")
+        address = f"unix:path={path}"
+        self.spawn(["dbus-daemon", "--session", "--nofork", f"--address={address}"], self.env,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_until(lambda: os.path.exists(path), 10, "the session bus")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+        launcher = next((p for p in ("/usr/libexec/at-spi-bus-launcher",
+                                     "/usr/lib/at-spi2-core/at-spi-bus-launcher")
+                         if os.path.exists(p)), None)
+        if not launcher:
+            raise DesktopError("at-spi-bus-launcher is missing (package at-spi2-core)")
+        self.spawn([launcher, "--launch-immediately"], self.env,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def log(self, name):
+        try:
+            with open(os.path.join(self.workdir, name), "rb") as f:
+                return f.read().decode(errors="replace")
+        except OSError:
+            return ""
+
+    def screenshot(self):
+        """The whole output, from weston's screenshooter."""
+        for old in glob.glob(os.path.join(self.shots, "*.png")):
+            os.unlink(old)
+        result = subprocess.run(["weston-screenshooter"], cwd=self.shots, env=self.env,
+                                stdin=subprocess.DEVNULL, capture_output=True, timeout=15)
+        pngs = glob.glob(os.path.join(self.shots, "*.png"))
+        if result.returncode != 0 or not pngs:
+            raise DesktopError("weston-screenshooter failed: "
+                               + result.stderr.decode(errors="replace").strip())
+        ppm = subprocess.run(["convert", pngs[0], "-depth", "8", "ppm:-"], capture_output=True,
+                             timeout=15, check=True).stdout
+        return Image(ppm), pngs[0]
+
+    def close(self):
+        for proc in reversed(self.procs):
+            if proc.poll() is None:
+                try:
+                    os.killpg(proc.pid, signal.SIGTERM)
+                except ProcessLookupError:
+                    pass
+        for proc in reversed(self.procs):
+            try:
+                proc.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                os.killpg(proc.pid, signal.SIGKILL)
+                proc.wait(timeout=5)
+        shutil.rmtree(self.workdir, ignore_errors=True)
+
+
+# AT-SPI ------------------------------------------------------------------
+
+class Accessibility:
+    """The program's accessible objects, read over the session's a11y bus."""
+
+    def __init__(self, bus_address, pid):
+        # The library reads the session bus from the environment when it
+        # starts, and starts once per process.
+        os.environ["DBUS_SESSION_BUS_ADDRESS"] = bus_address
+        os.environ.pop("AT_SPI_BUS_ADDRESS", None)
+        import gi
+        gi.require_version("Atspi", "2.0")
+        from gi.repository import Atspi
+        self.Atspi = Atspi
+        Atspi.init()
+        Atspi.set_timeout(5000, 15000)
+        self.pid = pid
+
+    def application(self):
+        desktop = self.Atspi.get_desktop(0)
+        desktop.clear_cache()
+        for i in range(desktop.get_child_count()):
+            app = desktop.get_child_at_index(i)
+            try:
+                if app is not None and app.get_process_id() == self.pid:
+                    return app
+            except Exception:  # an application that went away meanwhile
+                continue
+        return None
+
+    def find(self, role, name):
+        """Showing objects of role named name, depth first."""
+        app = self.application()
+        if app is None:
+            return []
+        app.clear_cache()
+        found = []
+
+        def walk(node, depth):
+            if node is None or depth > 12:
+                return
+            try:
+                if (node.get_role() == role and node.get_name() == name
+                        and node.get_state_set().contains(self.Atspi.StateType.SHOWING)):
+                    found.append(node)
+                for i in range(node.get_child_count()):
+                    walk(node.get_child_at_index(i), depth + 1)
+            except Exception:  # objects that go while they are read
+                return
+
+        walk(app, 0)
+        return found
+
+    def wait_button(self, name, timeout=20):
+        return wait_until(lambda: self.find(self.Atspi.Role.PUSH_BUTTON, name), timeout,
+                          f"a showing button {name!r} over AT-SPI", interval=0.2)[0]
+
+    def press(self, button):
+        # Accessible objects carry the Action interface's calls themselves.
+        # The library marks get_action_name deprecated for a get_name that
+        # its Python binding does not offer (it would clash with the
+        # object's own).
+        action = self.Atspi.Action
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore", DeprecationWarning)
+            names = [action.get_action_name(button, i) for i in range(action.get_n_actions(button))]
+        check("Press" in names, f"{button.get_name()!r} has no Press action: {names}")
+        action.do_action(button, names.index("Press"))
+
+
+# The scenario -----------------------------------------------------------
+
+def uses_wayland(pid):
+    with open(f"/proc/{pid}/maps") as f:
+        maps = f.read()
+    return "libqwayland" in maps and "libQt6WaylandClient" in maps, "libqxcb" in maps
+
+
+def toplevels_and_parents(log):
+    """xdg_toplevel ids in creation order, and each set_parent as (child, parent)."""
+    made = re.findall(r"get_toplevel\(new id xdg_toplevel@(\d+)\)", log)
+    parents = re.findall(r"xdg_toplevel@(\d+)\.set_parent\(xdg_toplevel@(\d+)\)", log)
+    return made, parents
+
+
+def first_commit(log, start_us):
+    """Seconds from start_us to the first buffer committed to the main
+    window's surface, from the protocol log's stamps (wall-clock
+    microseconds, kept in 32 bits, printed as milliseconds)."""
+    surface = re.search(r"get_xdg_surface\(new id xdg_surface@\d+, wl_surface@(\d+)\)", log)
+    if not surface:
+        return float("nan")
+    attach = re.search(rf"\[ *(\d+)\.(\d+)\] +-> wl_surface@{surface.group(1)}\.attach\(wl_buffer",
+                       log)
+    if not attach:
+        return float("nan")
+    stamp_us = int(attach.group(1)) * 1000 + int(attach.group(2))
+    return ((stamp_us - start_us) % 2**32) / 1e6
+
+
+def run(args, reference, w):
+    w.start_weston()
+    w.start_bus()
+    ref_size = os.path.getsize(reference)
+    env = dict(w.env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", WAYLAND_DEBUG="client")
+    err = open(os.path.join(w.workdir, "stderr.txt"), "wb")
+    start_us = time.time_ns() // 1000
+    t0 = time.monotonic()
+    proc = w.spawn([args.orvanta], env, cwd=w.workdir, stdout=subprocess.DEVNULL, stderr=err)
+    err.close()
+    x11_picture = args.x11_picture
+
+    # The first screenshot that holds the whole client area, exactly as X11.
+    polls = []
+    where = None
+    deadline = t0 + 30
+    while where is None:
+        if proc.poll() is not None:
+            raise CheckFailed(f"the program ended with {proc.returncode} on Wayland: "
+                              + w.log("stderr.txt")[-2000:])
+        if time.monotonic() > deadline:
+            img, png = w.screenshot()
+            keep(args, png, "wayland-timeout")
+            raise CheckFailed("no screenshot shows the client area as X11 does")
+        p0 = time.monotonic()
+        img, png = w.screenshot()
+        where = find_picture(img, x11_picture)
+        polls.append(time.monotonic() - p0)
+    first_shot = time.monotonic() - t0
+    keep(args, png, None)
+    committed = first_commit(w.log("stderr.txt"), start_us)
+    print(f"wayland: first frame committed {committed:.3f} s after start; first screenshot "
+          f"with the whole client area {first_shot:.2f} s after start ({len(polls)} screenshots, "
+          f"{1000 * sum(polls) / len(polls):.0f} ms each); client area at {where} "
+          f"of {img.width}x{img.height}")
+
+    wayland, xcb = uses_wayland(proc.pid)
+    check(wayland and not xcb, f"Qt's Wayland platform should draw the window "
+                               f"(wayland plugin loaded: {wayland}, xcb loaded: {xcb})")
+    errors = w.log("stderr.txt")
+    check("cannot start" not in errors, errors)
+
+    a11y = Accessibility(w.env["DBUS_SESSION_BUS_ADDRESS"], proc.pid)
+    # The Info dialog, then the confirmation: each a window of its own that
+    # the main window owns.
+    for button, what in (("Info", "the Info dialog"), ("Make File", "the message box")):
+        a11y.press(a11y.wait_button(button))
+        ok = a11y.wait_button("OK")
+        made, parents = toplevels_and_parents(w.log("stderr.txt"))
+        check(len(made) >= 2 and (made[-1], made[0]) in parents,
+              f"{what} should be attached to the main window "
+              f"(toplevels {made}, set_parent {parents})")
+        a11y.press(ok)
+        if button == "Info":
+            wait_until(lambda: not a11y.find(a11y.Atspi.Role.PUSH_BUTTON, "OK"), 10,
+                       "the Info dialog to close", interval=0.2)
+    out = os.path.join(w.workdir, "anyname.wav")
+    wait_until(lambda: os.path.exists(out) and os.path.getsize(out) == ref_size, 60,
+               f"the file to reach {ref_size} bytes")
+    exit_button = a11y.wait_button("Exit", 30)
+    check(files_equal(out, reference), "the file written on Wayland differs from orvanta-cli's")
+    a11y.press(exit_button)
+    try:
+        status = proc.wait(timeout=15)
+    except subprocess.TimeoutExpired:
+        raise CheckFailed("Exit did not end the program")
+    check(status == 0, f"Exit should end with status 0, not {status}")
+
+
+def keep(args, png, failure):
+    if failure and args.artifacts:
+        os.makedirs(args.artifacts, exist_ok=True)
+        shutil.copy(png, os.path.join(args.artifacts, failure + ".png"))
+    if not failure and args.keep_screenshot:
+        shutil.copy(png, args.keep_screenshot)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--orvanta", required=True)
+    parser.add_argument("--cli", required=True)
+    parser.add_argument("--artifacts")
+    parser.add_argument("--keep-screenshot", help="copy the first complete screenshot here")
+    args = parser.parse_args()
+    args.orvanta = os.path.abspath(args.orvanta)
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(124))
+    w = None
+    try:
+        args.x11_picture = x11_client_area(args.orvanta, args.cli)
+        w = WaylandSession()
+        reference = os.path.join(w.workdir, "reference.wav")
+        result = subprocess.run([args.cli, reference, "--quiet"], capture_output=True, timeout=60)
+        check(result.returncode == 0, "orvanta-cli failed: " + result.stderr.decode(errors="replace"))
+        try:
+            run(args, reference, w)
+        except (CheckFailed, DesktopError, subprocess.TimeoutExpired):
+            if args.artifacts:
+                os.makedirs(args.artifacts, exist_ok=True)
+                for name in ("stderr.txt", "weston.log"):
+                    with open(os.path.join(args.artifacts, "wayland-" + name), "w") as f:
+                        f.write(w.log(name)[-200000:])
+            raise
+    except (CheckFailed, DesktopError, subprocess.TimeoutExpired) as e:
+        print(f"FAILED wayland: {e}", file=sys.stderr)
+        return 1
+    finally:
+        if w:
+            w.close()
+    print("passed wayland")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
