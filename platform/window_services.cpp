@@ -132,6 +132,9 @@ int MessageBox(HWND owner, const char* text, const char* caption, unsigned flags
   box.setWindowTitle(caption ? FromWindows1252(caption) : QString("Error"));
   box.setText(FromWindows1252(text));
   box.setTextFormat(Qt::PlainText);
+  // Screen readers speak the box's question when it opens.
+  box.setAccessibleName(box.windowTitle());
+  box.setAccessibleDescription(box.text());
   switch (flags & MB_ICONMASK) {
     case MB_ICONHAND:
       box.setIcon(QMessageBox::Critical);
