@@ -186,6 +186,7 @@ class SilentProgress : public QProgressBar {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
     setRange(0, 100);
+    setTextVisible(false);
     setUpdatesEnabled(false);
     setObjectName(kProgressName);
   }
@@ -289,6 +290,8 @@ void ReportProgress(HWND window, const RECT& place, const char* name, int percen
   auto* painting = qobject_cast<WindowWidget*>(WidgetOf(window));
   if (!painting) return;
   auto* progress = painting->findChild<QProgressBar*>(kProgressName, Qt::FindDirectChildrenOnly);
+  // Kept, hidden, after a run: a tool still reading the run's last
+  // changes then finds it.
   if (percent < 0) {
     if (progress) progress->hide();
     return;
@@ -298,7 +301,8 @@ void ReportProgress(HWND window, const RECT& place, const char* name, int percen
     progress = new SilentProgress(painting);
   }
   progress->setGeometry(QRect(QPoint(place.left, place.top), QPoint(place.right - 1, place.bottom - 1)));
-  progress->setAccessibleName(FromWindows1252(name ? name : ""));
+  QString text = FromWindows1252(name ? name : "");
+  if (progress->accessibleName() != text) progress->setAccessibleName(text);
   progress->setValue(std::clamp(percent, 0, 100));
   if (!progress->isVisible()) progress->show();
 }

@@ -104,6 +104,8 @@ def scenario_drive(s, bus):
     r = Reader(s, bus)
     check(atspi.role(r.frame) == "frame", f"the main window is a {atspi.role(r.frame)}")
     check_controls(r)
+    log = atspi.EventLog(bus, ["object:property-change:accessible-value",
+                               "object:property-change:accessible-description"])
 
     for name, steps in CHOICES:
         button = r.control(name)
@@ -118,6 +120,15 @@ def scenario_drive(s, bus):
                 check(atspi.has_state(right, "showing") != mono,
                       f"the Right Freq bar should {'hide' if mono else 'show'} in {after}")
                 check(atspi.role(left) == "scroll bar", "the left bar keeps its role")
+
+    # Each press announced the new choice: one description change each.
+    for name, steps in CHOICES:
+        def told(events, name=name):
+            return [e for e in events if e[0].endswith("description") and e[2] == name]
+        log.wait(lambda ev: len(told(ev)) >= len(steps) - 1, 5, f"{name}'s changes announced")
+        log.pump(0.2)
+        count = len(told(log.events))
+        check(count == len(steps) - 1, f"{name} announced {count} changes for {len(steps) - 1}")
 
     # The length bar reads and takes seconds; its top is 10.0.
     length = r.control("Length")
@@ -163,6 +174,15 @@ def scenario_drive(s, bus):
     check(soxi.returncode == 0, f"soxi cannot read the file: {soxi.stderr.strip()}")
     check(float(soxi.stdout) == 10.0, f"soxi reads {soxi.stdout.strip()} s, expected 10.0")
     check(files_equal(out, ref), "the window's file differs from orvanta-cli's")
+    # The run's percentage reached assistive tools as a progress bar whose
+    # value changed block by block, and that is gone from view again.
+    progress = log.wait(lambda ev: [e for e in ev if e[1] == "progress bar"], 10,
+                        "the progress bar's value changes")
+    check(len(progress) >= 5, f"only {len(progress)} progress changes during a 10 s run")
+    bar = atspi.find(r.frame, "Progress", "progress bar")
+    check(atspi.value(bar)[0] == 100, f"the progress ended at {atspi.value(bar)[0]}")
+    check(not atspi.has_state(bar, "showing"), "the progress bar stays in view after the run")
+    log.close()
 
     atspi.press(r.control("Exit"))
     check(s.exit_status() == 0, "Exit should end with status 0")

@@ -326,3 +326,46 @@ def dump(root):
         line += f" states={sorted(st)}"
         lines.append(line)
     return "\n".join(lines)
+
+
+class EventLog:
+    """Records AT-SPI events of the given types, e.g.
+    'object:property-change:accessible-value', as (type, role, name,
+    detail1) of their source, read when the event is taken in. Events come
+    in while pump() runs."""
+
+    def __init__(self, bus, types):
+        Atspi = bus.atspi()
+        from gi.repository import GLib
+        self._context = GLib.MainContext.default()
+        self.events = []
+        self._listener = Atspi.EventListener.new(self._take)
+        self._types = list(types)
+        for t in self._types:
+            self._listener.register(t)
+
+    def _take(self, event):
+        try:
+            self.events.append((event.type, role(event.source), name(event.source), event.detail1))
+        except Exception:  # the source is gone by now
+            self.events.append((event.type, None, None, event.detail1))
+
+    def pump(self, seconds=0.0):
+        deadline = time.monotonic() + seconds
+        while True:
+            while self._context.iteration(False):
+                pass
+            if time.monotonic() >= deadline:
+                return
+            time.sleep(0.01)
+
+    def wait(self, predicate, timeout, what):
+        """Pumps until predicate(events) holds."""
+        def look():
+            self.pump()
+            return predicate(self.events)
+        return wait_until(look, timeout, what)
+
+    def close(self):
+        for t in self._types:
+            self._listener.deregister(t)
