@@ -198,7 +198,7 @@ class SilentProgress : public QProgressBar {
 // Tab order and the focus mark, switched on and off with the tools.
 class KeyboardPath : public QObject, public QAccessible::ActivationObserver {
  public:
-  KeyboardPath() : QObject(qApp) {
+  KeyboardPath() : QObject(qApp), active_(QAccessible::isActive()) {
     QAccessible::installActivationObserver(this);
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget*, QWidget* now) { Mark(now); });
@@ -210,9 +210,10 @@ class KeyboardPath : public QObject, public QAccessible::ActivationObserver {
     for (std::size_t i = 0; i + 1 < controls_.size(); ++i) {
       if (controls_[i] && controls_[i + 1]) QWidget::setTabOrder(controls_[i], controls_[i + 1]);
     }
-    Apply(QAccessible::isActive());
+    Apply(active_);
   }
 
+  bool Active() const { return active_; }
   void accessibilityActiveChanged(bool active) override { Apply(active); }
 
  private:
@@ -240,7 +241,7 @@ class KeyboardPath : public QObject, public QAccessible::ActivationObserver {
 
   std::vector<QPointer<QWidget>> controls_;
   QPointer<QFocusFrame> mark_;
-  bool active_ = false;
+  bool active_;
 };
 
 KeyboardPath* Path() {
@@ -274,7 +275,10 @@ void SetAccessibleValueScale(HWND bar, int scale) {
   widget->setProperty(kScaleProperty, std::max(scale, 1));
 }
 
-bool AssistiveToolActive() { return qApp && QAccessible::isActive(); }
+bool AssistiveToolActive() {
+  KeyboardPath* path = Path();
+  return path && path->Active();
+}
 
 void SetKeyboardPath(const HWND* controls, int count) {
   KeyboardPath* path = Path();
