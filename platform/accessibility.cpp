@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -22,6 +23,9 @@ namespace {
 
 constexpr const char* kScaleProperty = "accessibleValueScale";
 constexpr const char* kProgressName = "accessibleProgress";
+constexpr const char* kNoteName = "accessibleNote";
+// How long a spoken change stays in the tree of a window.
+constexpr int kNoteMilliseconds = 3000;
 
 // A window that takes no input now (a modal box or dialog of the program
 // is open over it) refuses what an assistive tool asks of its controls,
@@ -140,9 +144,18 @@ class FrameAccessible : public QAccessibleWidget {
   explicit FrameAccessible(QWidget* window) : QAccessibleWidget(window, QAccessible::Window) {}
 };
 
+// A change told to screen readers: a notification that shows for a
+// moment, the way they are told of news they did not ask for. (A changed
+// description alone reaches some of them only when read again.)
+class NoteAccessible : public QAccessibleWidget {
+ public:
+  explicit NoteAccessible(QWidget* note) : QAccessibleWidget(note, QAccessible::Notification) {}
+};
+
 QAccessibleInterface* ControlsFactory(const QString& key, QObject* object) {
   auto* widget = qobject_cast<QWidget*>(object);
   if (!widget || key != QLatin1String(object->metaObject()->className())) return nullptr;
+  if (widget->objectName() == QLatin1String(kNoteName)) return new NoteAccessible(widget);
   if (auto* bar = qobject_cast<ScrollBarWidget*>(widget)) return new BarAccessible(bar);
   if (auto* painting = qobject_cast<WindowWidget*>(widget)) {
     return painting->isWindow() ? new FrameAccessible(painting) : nullptr;
@@ -194,6 +207,31 @@ class SilentProgress : public QProgressBar {
  protected:
   void paintEvent(QPaintEvent*) override {}
 };
+
+// Shows text as a notification over control for assistive tools alone:
+// the widget paints nothing and takes no input.
+void Announce(QWidget* control, const QString& text) {
+  QWidget* parent = control->parentWidget();
+  if (!parent) return;
+  auto* note = parent->findChild<QWidget*>(kNoteName, Qt::FindDirectChildrenOnly);
+  if (!note) {
+    note = new QWidget(parent);
+    note->setObjectName(kNoteName);
+    note->setAttribute(Qt::WA_TransparentForMouseEvents);
+    note->setFocusPolicy(Qt::NoFocus);
+    note->setUpdatesEnabled(false);
+    auto* timer = new QTimer(note);
+    timer->setObjectName(kNoteName);
+    timer->setSingleShot(true);
+    timer->setInterval(kNoteMilliseconds);
+    QObject::connect(timer, &QTimer::timeout, note, &QWidget::hide);
+  }
+  note->hide();
+  note->setGeometry(control->geometry());
+  note->setAccessibleName(text);
+  note->show();
+  if (auto* timer = note->findChild<QTimer*>(kNoteName)) timer->start();
+}
 
 // Tab order and the focus mark, switched on and off with the tools.
 class KeyboardPath : public QObject, public QAccessible::ActivationObserver {
@@ -265,7 +303,13 @@ void SetAccessibleValue(HWND control, const char* text) {
   UseOurInterface(widget);
   QString value = FromWindows1252(text ? text : "").trimmed();
   if (widget->accessibleDescription() == value) return;
+  bool first = widget->accessibleDescription().isEmpty();
   widget->setAccessibleDescription(value);
+  // A bar's change is told through its value, which screen readers speak
+  // themselves; a button's choice needs telling.
+  if (!first && !qobject_cast<ScrollBarWidget*>(widget) && AssistiveToolActive()) {
+    Announce(widget, value);
+  }
 }
 
 void SetAccessibleValueScale(HWND bar, int scale) {

@@ -155,6 +155,9 @@ int MessageBox(HWND owner, const char* text, const char* caption, unsigned flags
   QPushButton* cancel = nullptr;
   if ((flags & MB_TYPEMASK) == MB_OKCANCEL) cancel = box.addButton(QMessageBox::Cancel);
   box.setDefaultButton(ok);
+  // The focus lands on OK as the box opens, and screen readers read what
+  // has the focus: the button carries the question too.
+  ok->setAccessibleDescription(box.text());
   box.setEscapeButton(cancel ? cancel : ok);
   box.setWindowModality(Qt::ApplicationModal);
   if (!parent || (flags & MB_SYSTEMMODAL)) {

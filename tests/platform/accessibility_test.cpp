@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QTest>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -276,6 +277,29 @@ TEST_F(Accessibility, ProgressOnlyWhileAToolListens) {
   }
   ReportProgress(window->HWindow(), strip, "Progress", -1);
   EXPECT_FALSE(frame->findChild<QProgressBar*>()->isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+// A control's accessible object goes with the control: a tool that asks
+// for it afterwards learns it is gone (and a later widget at the same
+// address never inherits it).
+TEST(AccessibleObjects, GoWithTheirControls) {
+  auto* window = new ToolWindow;
+  ASSERT_TRUE(window->Create());
+  Settle();
+  std::vector<QAccessible::Id> ids;
+  for (const Window* control : std::initializer_list<const Window*>{
+           window->bar, window->edit, window->first, window->second, window}) {
+    QAccessibleInterface* tool = Tool(control);
+    ASSERT_NE(tool, nullptr);
+    ids.push_back(QAccessible::uniqueId(tool));
+  }
+  delete window;
+  Settle();
+  for (QAccessible::Id id : ids) EXPECT_EQ(QAccessible::accessibleInterface(id), nullptr) << id;
 }
 
 }  // namespace
