@@ -86,7 +86,8 @@ class Reader:
 
 
 def check_controls(r):
-    found = [c for c in atspi.children(r.frame) if atspi.has_state(c, "showing")]
+    found = [c for c in atspi.children(r.frame) if atspi.has_state(c, "showing")
+             and atspi.role(c) != "notification"]
     names = sorted(atspi.name(c) for c in found)
     check(names == sorted(n for n, _, _ in CONTROLS),
           f"the window's controls are named {names}")
@@ -113,6 +114,9 @@ def scenario_drive(s, bus):
             r.wait_description(button, before, name)
             atspi.press(button)
             r.wait_description(button, after, f"{name} after Press")
+            # The new choice is told as a notification a screen reader speaks.
+            atspi.find(r.frame, after, "notification",
+                       predicate=lambda o: atspi.has_state(o, "showing"), timeout=5)
             if name == "Output Mode":
                 mono = after == "Mono"
                 left = r.control("Freq" if mono else "Left Freq")
