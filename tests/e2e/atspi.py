@@ -11,8 +11,13 @@ With screen_reader=True the bus says a screen reader is running
 (org.a11y.Status.ScreenReaderEnabled), as Orca does when it starts: an
 application then turns its accessibility on by itself, no variable needed.
 
-Needs Debian's /usr/bin/python3 (with gi), at-spi2-core, gir1.2-atspi-2.0
-and dbus-daemon. Every wait is bounded; every process started here is
+    with AccessibilityBus(desktop_env) as bus:
+        proc = subprocess.Popen([program], env=bus.env)
+        app = bus.find_application(proc.pid)
+        press(find(app, "Make File", "push button"))
+
+Needs Debian's /usr/bin/python3 (with gi), at-spi2-core, gir1.2-atspi-2.0,
+dbus-daemon and gdbus (libglib2.0-bin). Every wait is bounded; every process started here is
 stopped again when the bus closes.
 """
 
@@ -87,6 +92,12 @@ class AccessibilityBus:
         return proc
 
     def start(self):
+        # The AT-SPI bus puts its socket in the runtime folder: one of our
+        # own unless the caller has one, so that buses never meet.
+        if not self.base_env.get("XDG_RUNTIME_DIR"):
+            runtime = os.path.join(self.workdir, "runtime")
+            os.mkdir(runtime, 0o700)
+            self.base_env["XDG_RUNTIME_DIR"] = runtime
         socket = os.path.join(self.workdir, "session-bus")
         daemon = self._spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile",
                               f"--address=unix:path={socket}", "--print-address=1"],
