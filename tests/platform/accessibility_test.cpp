@@ -279,6 +279,43 @@ TEST_F(Accessibility, ProgressOnlyWhileAToolListens) {
   EXPECT_FALSE(frame->findChild<QProgressBar*>()->isVisible());
 }
 
+// Notifications of the window, as a tool finds them among its children.
+std::vector<QAccessibleInterface*> Notes(QWidget* frame) {
+  std::vector<QAccessibleInterface*> notes;
+  QAccessibleInterface* top = QAccessible::queryAccessibleInterface(frame);
+  for (int i = 0; i < top->childCount(); ++i) {
+    QAccessibleInterface* child = top->child(i);
+    if (child && child->role() == QAccessible::Notification) notes.push_back(child);
+  }
+  return notes;
+}
+
+TEST_F(Accessibility, ANewChoiceIsToldOnlyWhileAToolListens) {
+  const QImage before = frame->grab().toImage();
+  SetAccessibleValue(window->second->HWindow(), "Mono");
+  EXPECT_TRUE(Notes(frame).empty()) << "no tool, nothing told";
+  EXPECT_EQ(Tool(window->second)->text(QAccessible::Value), "Mono");
+
+  QAccessible::setActive(true);
+  SetAccessibleValue(window->second->HWindow(), "Stereo");
+  std::vector<QAccessibleInterface*> notes = Notes(frame);
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0]->text(QAccessible::Name), "Stereo");
+  EXPECT_FALSE(notes[0]->state().invisible);
+  // The same value again is no news; a bar's change is told by its value.
+  SetAccessibleValue(window->second->HWindow(), "Stereo");
+  SetAccessibleValue(window->bar->HWindow(), "  2.0 Sec");
+  ASSERT_EQ(Notes(frame).size(), 1u);
+  EXPECT_EQ(Notes(frame)[0]->text(QAccessible::Name), "Stereo");
+  // It paints nothing and takes no click: the button under it still works.
+  EXPECT_EQ(frame->grab().toImage(), before);
+  window->got.clear();
+  QTest::mouseClick(WidgetFor(window->second), Qt::LeftButton);
+  QWidget* hit = frame->childAt(WidgetFor(window->second)->geometry().center());
+  EXPECT_EQ(hit, WidgetFor(window->second));
+  EXPECT_EQ(window->got, (Got{{IdSecond, 0}}));
+}
+
 }  // namespace
 
 namespace {
