@@ -46,7 +46,10 @@ QSize FrameExtra(std::uint32_t style) {
 namespace {
 
 void ForgetOwner(QWidget* widget) {
-  QObject::disconnect(widget, nullptr, nullptr, nullptr);
+  // Only the framework's own connections, whose receiver is the widget:
+  // others watch for its end (the accessibility cache drops the widget's
+  // object when it is destroyed) and must hear of it.
+  QObject::disconnect(widget, nullptr, widget, nullptr);
   if (auto* owned = dynamic_cast<OwnedWidget*>(widget)) owned->owner = nullptr;
   if (auto* painting = qobject_cast<WindowWidget*>(widget)) painting->owner = nullptr;
 }

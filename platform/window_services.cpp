@@ -132,6 +132,9 @@ int MessageBox(HWND owner, const char* text, const char* caption, unsigned flags
   box.setWindowTitle(caption ? FromWindows1252(caption) : QString("Error"));
   box.setText(FromWindows1252(text));
   box.setTextFormat(Qt::PlainText);
+  // Screen readers speak the box's question when it opens.
+  box.setAccessibleName(box.windowTitle());
+  box.setAccessibleDescription(box.text());
   switch (flags & MB_ICONMASK) {
     case MB_ICONHAND:
       box.setIcon(QMessageBox::Critical);
@@ -152,6 +155,9 @@ int MessageBox(HWND owner, const char* text, const char* caption, unsigned flags
   QPushButton* cancel = nullptr;
   if ((flags & MB_TYPEMASK) == MB_OKCANCEL) cancel = box.addButton(QMessageBox::Cancel);
   box.setDefaultButton(ok);
+  // The focus lands on OK as the box opens, and screen readers read what
+  // has the focus: the button carries the question too.
+  ok->setAccessibleDescription(box.text());
   box.setEscapeButton(cancel ? cancel : ok);
   box.setWindowModality(Qt::ApplicationModal);
   if (!parent || (flags & MB_SYSTEMMODAL)) {

@@ -4,6 +4,7 @@
 #include "engine/progress_cells.h"
 #include "engine/tone_plan.h"
 #include "engine/tone_writer.h"
+#include "platform/accessibility.h"
 #include "platform/drawing.h"
 #include "platform/window_services.h"
 #include "ui/tone_window.h"
@@ -12,6 +13,8 @@ namespace {
 
 constexpr COLORREF ProgressEmptyGrey = 0x00808080;
 constexpr COLORREF ProgressFillRed = 0x000000FF;
+// Where the percentage and the bar stand while a file is written.
+constexpr RECT ProgressStrip = {94, 272, 386, 296};
 
 void NotifyProgress(ToneState&, void* context) {
   static_cast<ToneWindow*>(context)->ShowProgress();
@@ -48,6 +51,7 @@ void ToneWindow::MakeFile() {
 
   ProgressRect = {94, 272, 386, 296};
   InvalidateRect(HWindow(), &ProgressRect, true);
+  ReportProgress(HWindow(), ProgressStrip, "Progress", -1);
 
   ShowWindow(MakeFileButton->HWindow(), SW_SHOW);
   ShowWindow(ExitButton->HWindow(), SW_SHOW);
@@ -77,4 +81,5 @@ void ToneWindow::ShowProgress() {
   SetBkColor(DrawDC, GetNearestColor(DrawDC, ProgressFillRed));
   TextOut(DrawDC, 146, 272, bar, cells);
   ReleaseDC(HWindow(), DrawDC);
+  ReportProgress(HWindow(), ProgressStrip, "Progress", percent);
 }

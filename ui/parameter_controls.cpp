@@ -24,6 +24,7 @@ void ToneWindow::NewLength(const Message&) {
   std::snprintf(LengthText, sizeof(LengthText), "%5.1f Sec", LengthSecs.ToDouble());
 
   DrawValueText(80, LengthText);
+  TellValues();
 }
 
 void ToneWindow::NewLeftFreq(const Message&) {
@@ -32,6 +33,7 @@ void ToneWindow::NewLeftFreq(const Message&) {
   std::snprintf(LeftText, sizeof(LeftText), "%6d Hz", p);
 
   DrawValueText(120, LeftText);
+  TellValues();
 }
 
 void ToneWindow::NewRightFreq(const Message&) {
@@ -40,6 +42,7 @@ void ToneWindow::NewRightFreq(const Message&) {
   std::snprintf(RightText, sizeof(RightText), "%6d Hz", p);
 
   DrawValueText(160, RightText);
+  TellValues();
 }
 
 void ToneWindow::ToggleOutputMode(const Message&) {
@@ -70,6 +73,7 @@ void ToneWindow::ToggleOutputMode(const Message&) {
   SetTextAlign(DrawDC, TA_LEFT);
   DrawOutputModeOptions(DrawDC);
   ReleaseDC(HWindow(), DrawDC);
+  TellValues();
 }
 
 void ToneWindow::ToggleSampleSize(const Message&) {
@@ -86,6 +90,7 @@ void ToneWindow::ToggleSampleSize(const Message&) {
   }
   DrawSampleSizeOptions(DrawDC);
   ReleaseDC(HWindow(), DrawDC);
+  TellValues();
 }
 
 // 22050 -> 44100 -> 11025 -> 22050; only the two texts that change are
@@ -113,6 +118,7 @@ void ToneWindow::StepSampleRate(const Message&) {
     DrawOption(DrawDC, 220, "11025", true);
   }
   ReleaseDC(HWindow(), DrawDC);
+  TellValues();
 }
 
 void ToneWindow::ToggleWaveShape(const Message&) {
@@ -125,4 +131,5 @@ void ToneWindow::ToggleWaveShape(const Message&) {
     SineWave = true;
     DrawBitmapAt(0, 372, 34, SineBitmap);
   }
+  TellValues();
 }

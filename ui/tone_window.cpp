@@ -93,4 +93,6 @@ void ToneWindow::SetupWindow() {
   LeftFreq = 440;
   RightFreq = 1000;
   Header.SampleRate = 22050;
+
+  DescribeControls();
 }

@@ -100,4 +100,9 @@ class ToneWindow : public Window, public ToneState {
   void DrawOption(HDC dc, int y, const char* text, bool chosen);
   void DrawOutputModeOptions(HDC dc);  // "Stereo", then "Mono"
   void DrawSampleSizeOptions(HDC dc);  // "16 Bit", then "  8 Bit"
+
+  // Names the controls for assistive tools and lays the keyboard path
+  // they offer; TellValues gives them the values as the window shows them.
+  void DescribeControls();
+  void TellValues();
 };

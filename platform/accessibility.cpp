@@ -1,0 +1,356 @@
+#include "platform/accessibility.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QApplication>
+#include <QFocusFrame>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "platform/controls_widgets.h"
+#include "platform/qt_bridge.h"
+#include "platform/text_1252.h"
+#include "platform/window_widget.h"
+
+using namespace platform_detail;
+
+namespace {
+
+constexpr const char* kScaleProperty = "accessibleValueScale";
+constexpr const char* kProgressName = "accessibleProgress";
+constexpr const char* kNoteName = "accessibleNote";
+// How long a spoken change stays in the tree of a window.
+constexpr int kNoteMilliseconds = 3000;
+
+// A window that takes no input now (a modal box or dialog of the program
+// is open over it) refuses what an assistive tool asks of its controls,
+// as it refuses the mouse and the keys.
+bool TakesNoInput(QWidget* control) {
+  QWidget* window = control->window();
+  QWidget* modal = QApplication::activeModalWidget();
+  if (modal && modal != window) return true;
+  if (auto* painting = qobject_cast<WindowWidget*>(control->parentWidget())) {
+    if (!painting->inputEnabled) return true;
+  }
+  return !control->isEnabled() || !control->isVisible();
+}
+
+int ScaleOf(const QWidget* widget) {
+  int scale = widget->property(kScaleProperty).toInt();
+  return scale > 0 ? scale : 1;
+}
+
+// A scroll bar: its value in the scale the window shows, set through the
+// same scroll actions as the mouse; Increase and Decrease as its arrows.
+class BarAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+ public:
+  explicit BarAccessible(ScrollBarWidget* bar) : QAccessibleWidget(bar, QAccessible::ScrollBar) {}
+
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+    return QAccessibleWidget::interface_cast(type);
+  }
+
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Value) return widget()->accessibleDescription();
+    return QAccessibleWidget::text(t);
+  }
+
+  QVariant currentValue() const override { return Scaled(Bar()->value()); }
+  QVariant maximumValue() const override { return Scaled(Bar()->maximum()); }
+  QVariant minimumValue() const override { return Scaled(Bar()->minimum()); }
+  QVariant minimumStepSize() const override { return Scaled(Bar()->singleStep()); }
+
+  void setCurrentValue(const QVariant& value) override {
+    bool ok = false;
+    double number = value.toDouble(&ok);
+    if (!ok || !std::isfinite(number) || TakesNoInput(Bar())) return;
+    double position = std::round(number * ScaleOf(Bar()));
+    position = std::clamp(position, double(Bar()->minimum()), double(Bar()->maximum()));
+    Act(SB_THUMBPOSITION, int(position));
+  }
+
+  QStringList actionNames() const override {
+    return QAccessibleWidget::actionNames() << increaseAction() << decreaseAction();
+  }
+
+  void doAction(const QString& action) override {
+    if (action == increaseAction() || action == decreaseAction()) {
+      if (!TakesNoInput(Bar())) Act(action == increaseAction() ? SB_LINEDOWN : SB_LINEUP, 0);
+      return;
+    }
+    QAccessibleWidget::doAction(action);
+  }
+
+ private:
+  ScrollBarWidget* Bar() const { return static_cast<ScrollBarWidget*>(widget()); }
+
+  QVariant Scaled(int position) const {
+    int scale = ScaleOf(Bar());
+    if (scale == 1) return position;
+    return double(position) / scale;
+  }
+
+  // One gesture, as the mouse makes it: the action, then its end.
+  void Act(int action, int thumbPosition) {
+    QPointer<ScrollBarWidget> bar = Bar();
+    bar->Apply(action, thumbPosition);
+    if (bar) bar->Apply(SB_ENDSCROLL);
+  }
+};
+
+// A push button of a window: its value is the choice it shows; Press
+// clicks it once the tool's call has returned, so that a box the response
+// opens does not hold the tool waiting.
+class ButtonAccessible : public QAccessibleWidget {
+ public:
+  explicit ButtonAccessible(QPushButton* button) : QAccessibleWidget(button, QAccessible::Button) {}
+
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Value) return widget()->accessibleDescription();
+    if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) {
+      return static_cast<QPushButton*>(widget())->text();
+    }
+    return QAccessibleWidget::text(t);
+  }
+
+  QStringList actionNames() const override {
+    return QStringList(pressAction()) << QAccessibleWidget::actionNames();
+  }
+
+  void doAction(const QString& action) override {
+    if (action != pressAction()) {
+      QAccessibleWidget::doAction(action);
+      return;
+    }
+    QPointer<QPushButton> button = static_cast<QPushButton*>(widget());
+    QMetaObject::invokeMethod(
+        button.data(),
+        [button] {
+          if (button && !TakesNoInput(button)) button->click();
+        },
+        Qt::QueuedConnection);
+  }
+};
+
+// The main window and other framework windows are frames, not fillers.
+class FrameAccessible : public QAccessibleWidget {
+ public:
+  explicit FrameAccessible(QWidget* window) : QAccessibleWidget(window, QAccessible::Window) {}
+};
+
+// A change told to screen readers: a notification that shows for a
+// moment, the way they are told of news they did not ask for. (A changed
+// description alone reaches some of them only when read again.)
+class NoteAccessible : public QAccessibleWidget {
+ public:
+  explicit NoteAccessible(QWidget* note) : QAccessibleWidget(note, QAccessible::Notification) {}
+};
+
+QAccessibleInterface* ControlsFactory(const QString& key, QObject* object) {
+  auto* widget = qobject_cast<QWidget*>(object);
+  if (!widget || key != QLatin1String(object->metaObject()->className())) return nullptr;
+  if (widget->objectName() == QLatin1String(kNoteName)) return new NoteAccessible(widget);
+  if (auto* bar = qobject_cast<ScrollBarWidget*>(widget)) return new BarAccessible(bar);
+  if (auto* painting = qobject_cast<WindowWidget*>(widget)) {
+    return painting->isWindow() ? new FrameAccessible(painting) : nullptr;
+  }
+  auto* button = qobject_cast<QPushButton*>(widget);
+  if (button && qobject_cast<WindowWidget*>(button->parentWidget())) {
+    return new ButtonAccessible(button);
+  }
+  return nullptr;
+}
+
+// Factories installed last are asked first; the toolkit installs its own
+// for the standard widgets while the application starts, so ours goes in
+// once that is done. A control may have been given the toolkit's object
+// before (widgets announce their first text and range as they are made):
+// that one is dropped, and the next look-up makes ours.
+void UseOurInterface(QWidget* widget) {
+  static bool installed = false;
+  if (!installed && qApp) {
+    installed = true;
+    QAccessible::removeFactory(ControlsFactory);
+    QAccessible::installFactory(ControlsFactory);
+  }
+  bool oursFits = qobject_cast<ScrollBarWidget*>(widget) ||
+                  (qobject_cast<WindowWidget*>(widget) && widget->isWindow()) ||
+                  (qobject_cast<QPushButton*>(widget) &&
+                   qobject_cast<WindowWidget*>(widget->parentWidget()));
+  if (!oursFits) return;
+  QAccessibleInterface* cached = QAccessible::queryAccessibleInterface(widget);
+  if (cached && !dynamic_cast<BarAccessible*>(cached) && !dynamic_cast<ButtonAccessible*>(cached) &&
+      !dynamic_cast<FrameAccessible*>(cached)) {
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(cached));
+  }
+}
+
+// The progress indicator that only assistive tools perceive: it paints
+// nothing, so the window's own progress display shows through it.
+class SilentProgress : public QProgressBar {
+ public:
+  explicit SilentProgress(QWidget* parent) : QProgressBar(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    setRange(0, 100);
+    setTextVisible(false);
+    setUpdatesEnabled(false);
+    setObjectName(kProgressName);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {}
+};
+
+// Shows text as a notification over control for assistive tools alone:
+// the widget paints nothing and takes no input.
+void Announce(QWidget* control, const QString& text) {
+  QWidget* parent = control->parentWidget();
+  if (!parent) return;
+  auto* note = parent->findChild<QWidget*>(kNoteName, Qt::FindDirectChildrenOnly);
+  if (!note) {
+    note = new QWidget(parent);
+    note->setObjectName(kNoteName);
+    note->setAttribute(Qt::WA_TransparentForMouseEvents);
+    note->setFocusPolicy(Qt::NoFocus);
+    note->setUpdatesEnabled(false);
+    auto* timer = new QTimer(note);
+    timer->setObjectName(kNoteName);
+    timer->setSingleShot(true);
+    timer->setInterval(kNoteMilliseconds);
+    QObject::connect(timer, &QTimer::timeout, note, &QWidget::hide);
+  }
+  note->hide();
+  note->setGeometry(control->geometry());
+  note->setAccessibleName(text);
+  note->show();
+  if (auto* timer = note->findChild<QTimer*>(kNoteName)) timer->start();
+}
+
+// Tab order and the focus mark, switched on and off with the tools.
+class KeyboardPath : public QObject, public QAccessible::ActivationObserver {
+ public:
+  KeyboardPath() : QObject(qApp), active_(QAccessible::isActive()) {
+    QAccessible::installActivationObserver(this);
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget*, QWidget* now) { Mark(now); });
+  }
+  ~KeyboardPath() override { QAccessible::removeActivationObserver(this); }
+
+  void Set(std::vector<QPointer<QWidget>> controls) {
+    controls_ = std::move(controls);
+    for (std::size_t i = 0; i + 1 < controls_.size(); ++i) {
+      if (controls_[i] && controls_[i + 1]) QWidget::setTabOrder(controls_[i], controls_[i + 1]);
+    }
+    Apply(active_);
+  }
+
+  bool Active() const { return active_; }
+  void accessibilityActiveChanged(bool active) override { Apply(active); }
+
+ private:
+  void Apply(bool active) {
+    active_ = active;
+    for (const QPointer<QWidget>& control : controls_) {
+      if (control) control->setFocusPolicy(active ? Qt::StrongFocus : Qt::ClickFocus);
+    }
+    Mark(QApplication::focusWidget());
+  }
+
+  void Mark(QWidget* focus) {
+    bool onPath = active_ && focus &&
+                  std::any_of(controls_.begin(), controls_.end(),
+                              [focus](const QPointer<QWidget>& c) { return c == focus; });
+    if (!onPath) {
+      if (mark_) mark_->setWidget(nullptr);
+      return;
+    }
+    // The style draws the mark as a ring just outside the control; it is
+    // no accessible object of its own.
+    if (!mark_) mark_ = new QFocusFrame(focus->parentWidget());
+    mark_->setWidget(focus);
+  }
+
+  std::vector<QPointer<QWidget>> controls_;
+  QPointer<QFocusFrame> mark_;
+  bool active_;
+};
+
+KeyboardPath* Path() {
+  static KeyboardPath* path = qApp ? new KeyboardPath : nullptr;
+  return path;
+}
+
+}  // namespace
+
+void SetAccessibleName(HWND window, const char* name) {
+  QWidget* widget = WidgetOf(window);
+  if (!widget) return;
+  UseOurInterface(widget);
+  QString text = FromWindows1252(name ? name : "");
+  if (widget->accessibleName() != text) widget->setAccessibleName(text);
+}
+
+void SetAccessibleValue(HWND control, const char* text) {
+  QWidget* widget = WidgetOf(control);
+  if (!widget) return;
+  UseOurInterface(widget);
+  QString value = FromWindows1252(text ? text : "").trimmed();
+  if (widget->accessibleDescription() == value) return;
+  bool first = widget->accessibleDescription().isEmpty();
+  widget->setAccessibleDescription(value);
+  // A bar's change is told through its value, which screen readers speak
+  // themselves; a button's choice needs telling.
+  if (!first && !qobject_cast<ScrollBarWidget*>(widget) && AssistiveToolActive()) {
+    Announce(widget, value);
+  }
+}
+
+void SetAccessibleValueScale(HWND bar, int scale) {
+  QWidget* widget = WidgetOf(bar);
+  if (!widget) return;
+  UseOurInterface(widget);
+  widget->setProperty(kScaleProperty, std::max(scale, 1));
+}
+
+bool AssistiveToolActive() {
+  KeyboardPath* path = Path();
+  return path && path->Active();
+}
+
+void SetKeyboardPath(const HWND* controls, int count) {
+  KeyboardPath* path = Path();
+  if (!path) return;
+  std::vector<QPointer<QWidget>> widgets;
+  for (int i = 0; i < count; ++i) {
+    if (QWidget* widget = WidgetOf(controls[i])) widgets.emplace_back(widget);
+  }
+  path->Set(std::move(widgets));
+}
+
+void ReportProgress(HWND window, const RECT& place, const char* name, int percent) {
+  auto* painting = qobject_cast<WindowWidget*>(WidgetOf(window));
+  if (!painting) return;
+  auto* progress = painting->findChild<QProgressBar*>(kProgressName, Qt::FindDirectChildrenOnly);
+  // Kept, hidden, after a run: a tool still reading the run's last
+  // changes then finds it.
+  if (percent < 0) {
+    if (progress) progress->hide();
+    return;
+  }
+  if (!progress) {
+    if (!AssistiveToolActive()) return;
+    progress = new SilentProgress(painting);
+  }
+  progress->setGeometry(QRect(QPoint(place.left, place.top), QPoint(place.right - 1, place.bottom - 1)));
+  QString text = FromWindows1252(name ? name : "");
+  if (progress->accessibleName() != text) progress->setAccessibleName(text);
+  progress->setValue(std::clamp(percent, 0, 100));
+  if (!progress->isVisible()) progress->show();
+}

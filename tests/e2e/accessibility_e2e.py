@@ -1,0 +1,351 @@
+#!/usr/bin/env python3
+"""The window as an assistive tool and its user meet it.
+
+Usage: accessibility_e2e.py SCENARIO --orvanta PATH --cli PATH
+                            [--screen WxH] [--artifacts DIR]
+       accessibility_e2e.py tree --orvanta PATH     (prints the tree)
+
+Each scenario starts a fresh desktop (Xvfb + openbox) with a session bus and
+the AT-SPI bus on it, says a screen reader is running, starts the program
+and reads and works it through AT-SPI (gi's Atspi), as a screen reader
+does; the keyboard scenario types with xdotool as its user would.
+"""
+
+import argparse
+import os
+import signal
+import subprocess
+import sys
+import time
+
+sys.dont_write_bytecode = True  # keep the source tree free of caches
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import atspi  # noqa: E402
+from desktop import Desktop, DesktopError, is_bluish, is_dark, wait_until  # noqa: E402
+from orvanta_e2e import (TEXT_HEIGHT, CheckFailed, Session, check, files_equal,  # noqa: E402
+                         left_edge, reference_file)
+
+# The eleven controls in reading order: name, role, and the value a small
+# button or bar tells at start.
+CONTROLS = [
+    ("Filename", "text", None),
+    ("Length", "scroll bar", "1.0 Sec"),
+    ("Left Freq", "scroll bar", "440 Hz"),
+    ("Right Freq", "scroll bar", "1000 Hz"),
+    ("Make File", "push button", None),
+    ("Exit", "push button", None),
+    ("Info", "push button", None),
+    ("Wave", "push button", "Sine"),
+    ("Output Mode", "push button", "Stereo"),
+    ("Sample Size", "push button", "16 Bit"),
+    ("Samples per Second", "push button", "22050"),
+]
+
+# Each small button's choices, in the order its presses step through them.
+CHOICES = [
+    ("Output Mode", ["Stereo", "Mono", "Stereo"]),
+    ("Sample Size", ["16 Bit", "8 Bit", "16 Bit"]),
+    ("Samples per Second", ["22050", "44100", "11025", "22050"]),
+    ("Wave", ["Sine", "Square", "Sine"]),
+]
+
+# Client rectangles of the controls, for the focus mark around them.
+GEOMETRY = {
+    "Length": (180, 80, 160, 17),
+    "Make File": (20, 272, 100, 24),
+    "Output Mode": (444, 10, 12, 18),
+}
+
+
+class Reader:
+    """The program as an assistive tool sees it."""
+
+    def __init__(self, session, bus):
+        self.s = session
+        self.bus = bus
+        self.app = bus.find_application(session.proc.pid)
+        self.frame = atspi.find(self.app, "Orvanta", "frame")
+
+    def control(self, name):
+        return atspi.find(self.frame, name, predicate=lambda o: o.get_index_in_parent() >= 0)
+
+    def wait_description(self, obj, expected, what):
+        wait_until(lambda: atspi.description(obj) == expected, 5,
+                   f"{what} to tell {expected!r} (it tells {atspi.description(obj)!r})")
+
+    def wait_closed(self, name, role):
+        wait_until(lambda: not atspi.find_all(self.app, name, role,
+                                              lambda o: atspi.has_state(o, "showing")),
+                   10, f"the {role} {name!r} to close")
+
+    def box(self, name, timeout=10):
+        """A message box of the program, once it shows."""
+        return atspi.find(self.app, name, "alert",
+                          predicate=lambda o: atspi.has_state(o, "showing"), timeout=timeout)
+
+
+def check_controls(r):
+    found = [c for c in atspi.children(r.frame) if atspi.has_state(c, "showing")
+             and atspi.role(c) != "notification"]
+    names = sorted(atspi.name(c) for c in found)
+    check(names == sorted(n for n, _, _ in CONTROLS),
+          f"the window's controls are named {names}")
+    for name, role, told in CONTROLS:
+        obj = r.control(name)
+        check(atspi.role(obj) == role, f"{name} is a {atspi.role(obj)}, expected {role}")
+        if told is not None:
+            check(atspi.description(obj) == told,
+                  f"{name} tells {atspi.description(obj)!r}, expected {told!r}")
+
+
+def scenario_drive(s, bus):
+    """Names and roles, the small buttons' choices, and a 10.0 s file made
+    and the program ended, all through AT-SPI alone."""
+    r = Reader(s, bus)
+    check(atspi.role(r.frame) == "frame", f"the main window is a {atspi.role(r.frame)}")
+    check_controls(r)
+    log = atspi.EventLog(bus, ["object:property-change:accessible-value",
+                               "object:property-change:accessible-description"])
+
+    for name, steps in CHOICES:
+        button = r.control(name)
+        for before, after in zip(steps, steps[1:]):
+            r.wait_description(button, before, name)
+            atspi.press(button)
+            r.wait_description(button, after, f"{name} after Press")
+            # The new choice is told as a notification a screen reader speaks.
+            atspi.find(r.frame, after, "notification",
+                       predicate=lambda o: atspi.has_state(o, "showing"), timeout=5)
+            if name == "Output Mode":
+                mono = after == "Mono"
+                left = r.control("Freq" if mono else "Left Freq")
+                right = r.control("Right Freq")
+                check(atspi.has_state(right, "showing") != mono,
+                      f"the Right Freq bar should {'hide' if mono else 'show'} in {after}")
+                check(atspi.role(left) == "scroll bar", "the left bar keeps its role")
+
+    # Each press announced the new choice: one description change each.
+    for name, steps in CHOICES:
+        def told(events, name=name):
+            return [e for e in events if e[0].endswith("description") and e[2] == name]
+        log.wait(lambda ev: len(told(ev)) >= len(steps) - 1, 5, f"{name}'s changes announced")
+        log.pump(0.2)
+        count = len(told(log.events))
+        check(count == len(steps) - 1, f"{name} announced {count} changes for {len(steps) - 1}")
+
+    # The length bar reads and takes seconds; its top is 10.0.
+    length = r.control("Length")
+    current, low, high, step = atspi.value(length)
+    check((round(current, 3), round(low, 3), round(high, 3), round(step, 3)) == (1.0, 0.1, 10.0, 0.1),
+          f"the Length bar's value is {current} in {low}..{high} step {step}")
+    value_text = (96, 80, 176, 80 + TEXT_HEIGHT)
+    before = s.shot()
+    atspi.set_value(length, high)
+    r.wait_description(length, "10.0 Sec", "Length after its value was set")
+    check(round(atspi.value(length)[0], 3) == 10.0, "the Length bar stays at 10.0")
+    # The window redraws the value text at once, in the wider " 10.0 Sec".
+    wide_before = left_edge(before, value_text, is_bluish)
+    s.wait_shot(lambda i: left_edge(i, value_text, is_bluish) is not None
+                and left_edge(i, value_text, is_bluish) < wide_before - 4,
+                "the length text to read 10.0 Sec on screen")
+
+    # Increase and Decrease act as the bar's arrows do.
+    left = r.control("Left Freq")
+    atspi.do_action(left, "Increase")
+    r.wait_description(left, "441 Hz", "Left Freq after Increase")
+    atspi.do_action(left, "Decrease")
+    r.wait_description(left, "440 Hz", "Left Freq after Decrease")
+
+    out = os.path.join(s.d.workdir, "ten.wav")
+    ref = reference_file(s, "reference.wav", ["--length", "10"])
+    atspi.set_text(r.control("Filename"), out)
+    wait_until(lambda: atspi.text(r.control("Filename")) == out, 5, "the file name to be set")
+
+    atspi.press(r.control("Make File"))
+    box = r.box("ATTENTION")
+    size = os.path.getsize(ref)
+    question = f"The SIZE of the .wav file will be {size} bytes."
+    check(atspi.description(box) == question,
+          f"the box tells {atspi.description(box)!r}, expected {question!r}")
+    atspi.press(atspi.find(box, "OK", "push button"))
+    wait_until(lambda: os.path.exists(out) and os.path.getsize(out) == size, 60,
+               f"{out} to reach {size} bytes")
+    # The buttons come back after the run.
+    wait_until(lambda: atspi.has_state(r.control("Make File"), "showing"), 20,
+               "Make File to show again")
+    soxi = subprocess.run(["soxi", "-D", out], capture_output=True, text=True, timeout=15)
+    check(soxi.returncode == 0, f"soxi cannot read the file: {soxi.stderr.strip()}")
+    check(float(soxi.stdout) == 10.0, f"soxi reads {soxi.stdout.strip()} s, expected 10.0")
+    check(files_equal(out, ref), "the window's file differs from orvanta-cli's")
+    # The run's percentage reached assistive tools as a progress bar whose
+    # value changed block by block, and that is gone from view again.
+    progress = log.wait(lambda ev: [e for e in ev if e[1] == "progress bar"], 10,
+                        "the progress bar's value changes")
+    check(len(progress) >= 5, f"only {len(progress)} progress changes during a 10 s run")
+    bar = atspi.find(r.frame, "Progress", "progress bar")
+    check(atspi.value(bar)[0] == 100, f"the progress ended at {atspi.value(bar)[0]}")
+    check(not atspi.has_state(bar, "showing"), "the progress bar stays in view after the run")
+    log.close()
+
+    atspi.press(r.control("Exit"))
+    check(s.exit_status() == 0, "Exit should end with status 0")
+
+
+def focus_name(r):
+    obj = atspi.focused(r.frame)
+    return atspi.name(obj) if obj is not None else None
+
+
+def wait_focus(r, name, what):
+    wait_until(lambda: focus_name(r) == name, 5,
+               f"{what}: the focus on {name!r} (it is on {focus_name(r)!r})")
+
+
+def ring_drawn(img, rect):
+    """The focus mark: dark pixels in the two-pixel ring just outside rect."""
+    x, y, w, h = rect
+    top = [img.pixel(i, y - 1) for i in range(x, x + w, 3)] + \
+          [img.pixel(i, y - 2) for i in range(x, x + w, 3)]
+    left = [img.pixel(x - 1, j) for j in range(y, y + h)]
+    return all(is_dark(p) for p in top + left)
+
+
+def scenario_tab_path(s, bus):
+    """With a screen reader running, eleven Tabs visit the eleven controls in
+    reading order, each marked on screen; Shift+Tab goes back; Space presses
+    a small button; a hidden control is skipped."""
+    r = Reader(s, bus)
+    s.d.activate(s.window)
+    for i, (name, _, _) in enumerate(CONTROLS):
+        s.d.key("Tab")
+        wait_focus(r, name, f"Tab {i + 1}")
+        if name in GEOMETRY:
+            s.wait_shot(lambda img: ring_drawn(img, GEOMETRY[name]), f"the focus mark on {name}")
+    s.d.key("Tab")
+    wait_focus(r, "Filename", "the twelfth Tab, back at the start")
+    s.d.key("shift+Tab")
+    wait_focus(r, "Samples per Second", "Shift+Tab")
+    s.d.key("shift+Tab")
+    s.d.key("shift+Tab")
+    wait_focus(r, "Output Mode", "two more Shift+Tabs")
+    check(ring_drawn(s.shot(), GEOMETRY["Output Mode"]), "the focus mark on Output Mode")
+    check(not ring_drawn(s.shot(), GEOMETRY["Make File"]), "the mark left Make File")
+    s.d.key("space")
+    r.wait_description(r.control("Output Mode"), "Mono", "Output Mode after Space")
+    # In mono the right bar is hidden: Tab goes from Freq to Make File.
+    for _ in range(5):
+        s.d.key("Tab")
+    wait_focus(r, "Freq", "five Tabs on, at the only frequency bar")
+    s.d.key("Tab")
+    wait_focus(r, "Make File", "Tab past the hidden Right Freq bar")
+    s.d.key("space")
+    box = r.box("ATTENTION")
+    check("88292" not in atspi.description(box), "mono halves the default size")
+    check(atspi.description(box) == "The SIZE of the .wav file will be 44192 bytes.",
+          f"the box tells {atspi.description(box)!r}")
+    s.d.key("Escape")
+    r.wait_closed("ATTENTION", "alert")
+    s.d.key("Tab")
+    wait_focus(r, "Exit", "Tab after the box")
+    s.d.key("space")
+    check(s.exit_status() == 0, "Exit by Space should end with status 0")
+
+
+def scenario_no_tool(s, bus):
+    """With nothing listening, Tab and Space move and press nothing: the
+    frame keeps the focus and not a pixel changes."""
+    s.d.activate(s.window)
+    before = s.shot()
+    for key in ("Tab", "Tab", "shift+Tab", "space", "Tab", "Return"):
+        s.d.key(key)
+    time.sleep(0.5)
+    after = s.shot()
+    check(after.data == before.data, "keys changed the window although no tool listens")
+    check(not s.d.find_windows("ATTENTION"), "a key pressed a button")
+    s.click((190, 284))  # Exit
+    check(s.exit_status() == 0, "Exit should end with status 0")
+
+
+def scenario_info_box(s, bus):
+    """The Info dialog's texts and the open-failure box are readable."""
+    r = Reader(s, bus)
+    atspi.press(r.control("Info"))
+    dialog = atspi.find(r.app, "Information", "dialog",
+                        predicate=lambda o: atspi.has_state(o, "showing"))
+    labels = [atspi.name(o) for o in atspi.find_all(dialog, role="label")]
+    check(any("pure sine or square wave tone" in t for t in labels),
+          f"the Info texts are not readable: {labels}")
+    # The main window takes nothing from a tool while the dialog is open.
+    atspi.press(r.control("Output Mode"))
+    time.sleep(0.5)
+    check(atspi.description(r.control("Output Mode")) == "Stereo",
+          "a small button was pressed through the open Info dialog")
+    atspi.press(atspi.find(dialog, "OK", "push button"))
+    r.wait_closed("Information", "dialog")
+    atspi.set_text(r.control("Filename"), os.path.join(s.d.workdir, "missing", "x.wav"))
+    atspi.press(r.control("Make File"))
+    atspi.press(atspi.find(r.box("ATTENTION"), "OK", "push button"))
+    error = r.box("Error")
+    check(atspi.description(error).strip() == "Unable to open .wav file.",
+          f"the error box tells {atspi.description(error)!r}")
+    atspi.press(atspi.find(error, "OK", "push button"))
+    r.wait_closed("Error", "alert")
+    atspi.press(r.control("Exit"))
+    check(s.exit_status() == 0, "Exit should end with status 0")
+
+
+SCENARIOS = {
+    "drive": (scenario_drive, True),
+    "tab_path": (scenario_tab_path, True),
+    "info_box": (scenario_info_box, True),
+    "no_tool": (scenario_no_tool, False),
+}
+
+
+def print_tree(orvanta):
+    with Desktop(1024, 768) as d, atspi.AccessibilityBus(d.env) as bus:
+        proc = d.start([orvanta], env=bus.env, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        d.wait_window("Orvanta")
+        app = bus.find_application(proc.pid)
+        time.sleep(1)
+        print(atspi.dump(app))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("scenario", choices=sorted(SCENARIOS) + ["tree"])
+    parser.add_argument("--orvanta", required=True)
+    parser.add_argument("--cli")
+    parser.add_argument("--screen", default="1024x768")
+    parser.add_argument("--artifacts")
+    args = parser.parse_args()
+    if args.scenario == "tree":
+        print_tree(os.path.abspath(args.orvanta))
+        return 0
+    width, height = (int(v) for v in args.screen.split("x"))
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(124))
+    run, screen_reader = SCENARIOS[args.scenario]
+    errors = (CheckFailed, DesktopError, atspi.AtspiError, subprocess.TimeoutExpired)
+    try:
+        with Desktop(width, height) as d, \
+                atspi.AccessibilityBus(d.env, screen_reader=screen_reader) as bus:
+            d.env = bus.env
+            s = Session(d, os.path.abspath(args.orvanta), os.path.abspath(args.cli),
+                        args.artifacts)
+            try:
+                s.start()
+                run(s, bus)
+            except errors:
+                s.save_failure(f"atspi-{args.scenario}-{args.screen}")
+                raise
+    except errors as e:
+        print(f"FAILED {args.scenario} at {args.screen}: {e}", file=sys.stderr)
+        return 1
+    print(f"passed {args.scenario} at {args.screen}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
