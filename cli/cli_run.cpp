@@ -41,11 +41,16 @@ void WarnOfAliasing(const ToneSettings& tone, std::FILE* err) {
 
 // What went to `out` must have reached it: a full disk or a closed stream
 // is a failure, as for any Unix tool. Returns the status to end with.
+bool OutputFailed = false;  // said once, however often it is checked
+
 int OutputStatus(std::FILE* out, std::FILE* err, int status) {
   errno = 0;
-  if (std::fflush(out) == 0 && !std::ferror(out)) return status;
-  const int reason = errno != 0 ? errno : EIO;
-  std::fprintf(err, "orvanta-cli: standard output: %s\n", std::strerror(reason));
+  if (!OutputFailed && std::fflush(out) == 0 && !std::ferror(out)) return status;
+  if (!OutputFailed) {
+    const int reason = errno != 0 ? errno : EIO;
+    std::fprintf(err, "orvanta-cli: standard output: %s\n", std::strerror(reason));
+    OutputFailed = true;
+  }
   return status == 0 ? 1 : status;
 }
 
@@ -53,6 +58,7 @@ int OutputStatus(std::FILE* out, std::FILE* err, int status) {
 
 int CloseStandardOutput(std::FILE* out, std::FILE* err, int status) {
   status = OutputStatus(out, err, status);
+  if (OutputFailed) return status;
   // Some errors (a network file system's) show only when it is closed. A
   // stream the run handed on as "-" is closed already.
   if (::close(fileno(out)) != 0 && errno != EBADF) {
