@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string_view>
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <linux/openat2.h>
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr std::size_t MaxNameBytes = 255;  // one component of a path
 constexpr const char* PartialMark = ".orvanta-partial-";
 constexpr int SuffixLetters = 6;
 constexpr int RemovalSignals[] = {SIGINT, SIGTERM, SIGHUP};
@@ -53,15 +53,30 @@ void RemoveTemporaryAndDie(int sig) {
   ::raise(sig);
 }
 
+// The folder part of a path (without its last slash; "." for a bare name)
+// and the name after the last slash ("" when the path ends in one).
 struct NameParts {
-  std::string Folder;  // "." for a bare name
-  std::string Base;    // "" when the name ends in a slash
+  char Folder[PATH_MAX];
+  const char* Base;
 };
 
-NameParts Split(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return {".", path};
-  return {slash == 0 ? std::string("/") : path.substr(0, slash), path.substr(slash + 1)};
+bool Split(const char* path, NameParts& parts, int& err) {
+  const std::size_t length = std::strlen(path);
+  if (length >= sizeof parts.Folder) {
+    err = ENAMETOOLONG;
+    return false;
+  }
+  const char* slash = std::strrchr(path, '/');
+  if (slash == nullptr) {
+    std::strcpy(parts.Folder, ".");
+    parts.Base = path;
+  } else {
+    const std::size_t folder = slash == path ? 1 : static_cast<std::size_t>(slash - path);
+    std::memcpy(parts.Folder, path, folder);
+    parts.Folder[folder] = '\0';
+    parts.Base = slash + 1;
+  }
+  return true;
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
@@ -87,20 +102,25 @@ int OpenPlainly(const char* path, int& err) {
   return fd;
 }
 
-int OpenFolder(const std::string& name) { return ::open(name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); }
+int OpenFolder(const char* name) { return ::open(name, O_PATH | O_DIRECTORY | O_CLOEXEC); }
 
 // The folder and the name in it under which `file` (opened as `target`)
 // lives: first the name's own folder, and when the name is a link, the
 // place the kernel found it at. Checked against the file itself, so a name
-// swapped meanwhile is never taken for it.
-bool FindEntry(const std::string& path, int target, const struct stat& file, int& folder, std::string& base) {
-  NameParts parts = Split(path);
+// swapped meanwhile is never taken for it. `real` holds the path the kernel
+// gave, which `base` may point into.
+bool FindEntry(const char* path, int target, const struct stat& file, int& folder, char (&base)[MaxNameBytes + 1]) {
+  static NameParts parts;  // large; one run at a time
+  static char real[PATH_MAX];
+  int err = 0;
+  if (!Split(path, parts, err)) return false;
   for (int round = 0; round < 2; ++round) {
     folder = OpenFolder(parts.Folder);
     struct stat entry;
-    if (folder >= 0 && !parts.Base.empty() &&
-        ::fstatat(folder, parts.Base.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(entry, file)) {
-      base = parts.Base;
+    const std::size_t baseLength = std::strlen(parts.Base);
+    if (folder >= 0 && baseLength > 0 && baseLength <= MaxNameBytes &&
+        ::fstatat(folder, parts.Base, &entry, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(entry, file)) {
+      std::memcpy(base, parts.Base, baseLength + 1);
       return true;
     }
     if (folder >= 0) ::close(folder);
@@ -108,11 +128,10 @@ bool FindEntry(const std::string& path, int target, const struct stat& file, int
     if (round == 1) break;
     char self[32];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", target);
-    std::string real(PATH_MAX, '\0');
-    const ssize_t n = ::readlink(self, real.data(), real.size());
-    if (n <= 0 || static_cast<std::size_t>(n) >= real.size() || real[0] != '/') break;
-    real.resize(static_cast<std::size_t>(n));
-    parts = Split(real);
+    const ssize_t n = ::readlink(self, real, sizeof real - 1);
+    if (n <= 0 || real[0] != '/') break;
+    real[n] = '\0';
+    if (!Split(real, parts, err)) break;
   }
   return false;
 }
@@ -147,7 +166,7 @@ mode_t CurrentUmask() {
 }
 
 // Six letters or digits, different at every call and in every process.
-std::string RandomSuffix() {
+void RandomSuffix(char (&suffix)[SuffixLetters + 1]) {
   static std::uint64_t seed = 0;
   if (seed == 0) {
     timespec now{};
@@ -156,29 +175,46 @@ std::string RandomSuffix() {
            (static_cast<std::uint64_t>(::getpid()) << 40) ^ 0x9E3779B97F4A7C15u;
   }
   static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  std::string suffix;
   for (int i = 0; i < SuffixLetters; ++i) {
     // xorshift64: cheap, and uniqueness is settled by O_EXCL anyway
     seed ^= seed << 13;
     seed ^= seed >> 7;
     seed ^= seed << 17;
-    suffix += letters[seed % (sizeof letters - 1)];
+    suffix[i] = letters[seed % (sizeof letters - 1)];
   }
-  return suffix;
+  suffix[SuffixLetters] = '\0';
+}
+
+// ".BASE.orvanta-partial-SUFFIX", BASE cut at a character boundary so that
+// the whole stays within one component's limit.
+void TemporaryNameOf(const char* base, const char* suffix, char (&name)[MaxNameBytes + 1]) {
+  const std::size_t room = MaxNameBytes - 1 - std::strlen(PartialMark) - std::strlen(suffix);
+  std::size_t cut = std::strlen(base);
+  if (cut > room) {
+    cut = room;
+    // Back up over UTF-8 continuation bytes so no character is split.
+    while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
+  }
+  name[0] = '.';
+  std::memcpy(name + 1, base, cut);
+  std::snprintf(name + 1 + cut, sizeof name - 1 - cut, "%s%s", PartialMark, suffix);
 }
 
 // Creates the temporary beside `base` in `folder`, readable by nobody else
 // until it is complete; on success the replacement owns the folder.
-int CreateTemporary(int folder, const std::string& base, Replacement& replacement, int& err) {
+int CreateTemporary(int folder, const char* base, Replacement& replacement, int& err) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string name = TemporaryNameFor(base, RandomSuffix().c_str());
+    char suffix[SuffixLetters + 1];
+    RandomSuffix(suffix);
+    char name[MaxNameBytes + 1];
+    TemporaryNameOf(base, suffix, name);
     const RemovalSignalsHeld held;
-    const int fd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = ::openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
       replacement.Folder = folder;
-      replacement.Target = base;
-      replacement.Temporary = name;
-      std::memcpy(PreparedName, name.c_str(), name.size() + 1);
+      std::snprintf(replacement.Target, sizeof replacement.Target, "%s", base);
+      std::memcpy(replacement.Temporary, name, sizeof name);
+      std::memcpy(PreparedName, name, sizeof name);
       PreparedFolder = folder;
       return fd;
     }
@@ -204,15 +240,21 @@ int InPlace(int fd, int folder, int& err) {
 
 // No file under the name yet.
 int OpenNew(const char* path, Replacement& replacement, int& err) {
-  const NameParts parts = Split(path);
-  if (parts.Base.empty() || parts.Base == "." || parts.Base == "..") return OpenPlainly(path, err);
+  static NameParts parts;  // large; one run at a time
+  if (!Split(path, parts, err)) return -1;
+  const std::string_view base = parts.Base;
+  if (base.empty() || base == "." || base == "..") return OpenPlainly(path, err);
+  if (base.size() > MaxNameBytes) {
+    err = ENAMETOOLONG;
+    return -1;
+  }
   const int folder = OpenFolder(parts.Folder);
   if (folder < 0) {
     err = errno;
     return -1;
   }
   struct stat entry;
-  if (::fstatat(folder, parts.Base.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0) {
+  if (::fstatat(folder, parts.Base, &entry, AT_SYMLINK_NOFOLLOW) == 0) {
     // A dangling link (or a name made meanwhile): the kernel follows it, or
     // refuses to, as for any writer, and the file it makes is written in place.
     ::close(folder);
@@ -230,7 +272,7 @@ int OpenNew(const char* path, Replacement& replacement, int& err) {
 // A regular file that the kernel found under the name, as `target`.
 int OpenExisting(const char* path, int target, const struct stat& file, Replacement& replacement, int& err) {
   int folder = -1;
-  std::string base;
+  char base[MaxNameBytes + 1];
   if (!FindEntry(path, target, file, folder, base)) {
     // No folder holds it by a name we can reach: write that very file.
     char self[32];
@@ -240,7 +282,7 @@ int OpenExisting(const char* path, int target, const struct stat& file, Replacem
     return InPlace(fd, -1, err);
   }
   // A plain writer's open decides whether the file may be written at all.
-  const int fd = ::openat(folder, base.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+  const int fd = ::openat(folder, base, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
   struct stat now, dir;
   if (fd < 0 || ::fstat(fd, &now) != 0 || ::fstat(folder, &dir) != 0) {
     err = errno;
@@ -279,16 +321,9 @@ void CloseFolder(Replacement& replacement) {
 std::string TemporaryNameFor(const std::string& target, const char* suffix) {
   const auto slash = target.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  std::string base = target.substr(folder.size());
-  const std::size_t room = MaxNameBytes - 1 - std::char_traits<char>::length(PartialMark) -
-                           std::char_traits<char>::length(suffix);
-  if (base.size() > room) {
-    std::size_t cut = room;
-    // Back up over UTF-8 continuation bytes so no character is split.
-    while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
-    base.resize(cut);
-  }
-  return folder + "." + base + PartialMark + suffix;
+  char name[MaxNameBytes + 1];
+  TemporaryNameOf(target.c_str() + folder.size(), suffix, name);
+  return folder + name;
 }
 
 int OpenReplacing(const char* path, Replacement& replacement, int& err) {
@@ -314,7 +349,7 @@ int OpenReplacing(const char* path, Replacement& replacement, int& err) {
 }
 
 int SealReplacement(Replacement& replacement, int fd) {
-  if (replacement.Temporary.empty()) return 0;
+  if (replacement.Temporary[0] == '\0') return 0;
   if (replacement.Existed) {
     // Best effort: only root may keep another owner, and only a member the
     // group; the file is written all the same when they cannot be kept.
@@ -325,17 +360,16 @@ int SealReplacement(Replacement& replacement, int fd) {
 }
 
 int FinishReplacing(Replacement& replacement) {
-  if (replacement.Temporary.empty()) {
+  if (replacement.Temporary[0] == '\0') {
     CloseFolder(replacement);
     return 0;
   }
   int err = 0;
   {
     const RemovalSignalsHeld held;
-    if (::renameat(replacement.Folder, replacement.Temporary.c_str(), replacement.Folder,
-                   replacement.Target.c_str()) == 0) {
+    if (::renameat(replacement.Folder, replacement.Temporary, replacement.Folder, replacement.Target) == 0) {
       PreparedFolder = -1;
-      replacement.Temporary.clear();
+      replacement.Temporary[0] = '\0';
     } else {
       err = errno;
     }
@@ -345,11 +379,11 @@ int FinishReplacing(Replacement& replacement) {
 }
 
 void AbandonReplacing(Replacement& replacement) {
-  if (!replacement.Temporary.empty()) {
+  if (replacement.Temporary[0] != '\0') {
     const RemovalSignalsHeld held;
-    ::unlinkat(replacement.Folder, replacement.Temporary.c_str(), 0);
+    ::unlinkat(replacement.Folder, replacement.Temporary, 0);
     PreparedFolder = -1;
-    replacement.Temporary.clear();
+    replacement.Temporary[0] = '\0';
   }
   CloseFolder(replacement);
 }

@@ -15,17 +15,21 @@
 // are not regular files (devices, FIFOs, terminals).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <sys/types.h>
 
+constexpr std::size_t MaxNameBytes = 255;  // one component of a path
+
+// Fixed buffers: a run allocates nothing once the program has started.
 struct Replacement {
-  int Folder = -1;        // descriptor of the folder the temporary is in
-  std::string Target;     // the name to replace, within Folder
-  std::string Temporary;  // the temporary, within Folder; empty when written in place
-  bool Existed = false;   // the target was there: keep its owner and mode
+  int Folder = -1;                       // descriptor of the folder the temporary is in
+  char Target[MaxNameBytes + 1] = {};    // the name to replace, within Folder
+  char Temporary[MaxNameBytes + 1] = {};  // the temporary, within Folder; "" when written in place
+  bool Existed = false;                  // the target was there: keep its owner and mode
   uid_t Owner = 0;
   gid_t Group = 0;
-  mode_t Mode = 0;        // the mode the finished file gets
+  mode_t Mode = 0;  // the mode the finished file gets
 };
 
 // Opens `path` for writing; returns the descriptor, or -1 with `err` set

@@ -152,7 +152,7 @@ void CreateOutput(OutputFile& file, std::uint16_t recordSize) {
   // appending cannot have its start written again.
   const int flags = ::fcntl(fd, F_GETFL);
   file.Start = ::lseek(fd, 0, SEEK_CUR);
-  file.Rewritable = known && S_ISREG(st.st_mode) && file.Pending.Temporary.empty() && flags >= 0 &&
+  file.Rewritable = known && S_ISREG(st.st_mode) && file.Pending.Temporary[0] == '\0' && flags >= 0 &&
                     (flags & O_APPEND) == 0 && file.Start >= 0;
   file.HeldSize = 0;
   file.Handle = fd;
