@@ -107,8 +107,7 @@ int OpenFolder(const char* name) { return ::open(name, O_PATH | O_DIRECTORY | O_
 // The folder and the name in it under which `file` (opened as `target`)
 // lives: first the name's own folder, and when the name is a link, the
 // place the kernel found it at. Checked against the file itself, so a name
-// swapped meanwhile is never taken for it. `real` holds the path the kernel
-// gave, which `base` may point into.
+// swapped meanwhile is never taken for it.
 bool FindEntry(const char* path, int target, const struct stat& file, int& folder, char (&base)[MaxNameBytes + 1]) {
   static NameParts parts;  // large; one run at a time
   static char real[PATH_MAX];
