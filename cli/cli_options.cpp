@@ -14,12 +14,26 @@ constexpr const char* Flags[] = {"--size-only", "--quiet", "--help", "--version"
 const char* const ExitStatuses =
     "Exit status:\n"
     "  0    the file was written, or its size printed\n"
-    "  1    the file cannot be created\n"
-    "  2    the command line is not accepted; no file was touched\n"
+    "  1    the file cannot be created, or standard output cannot be written\n"
+    "       (full, closed): for the size, the help and the version as well\n"
+    "  2    the command line is not accepted, or - is given with standard\n"
+    "       output on a terminal; no file was touched\n"
     "  101  a write or close failed (full disk, file-size limit); other runtime\n"
-    "       error codes likewise end the program with that code\n"
+    "       error codes likewise end the program with that code. The previous\n"
+    "       file of that name is kept and no temporary is left behind\n"
+    "  129, 130, 143  (as a shell reports them) ended by SIGHUP, SIGINT or\n"
+    "       SIGTERM: the temporary is removed and the previous file kept\n"
     "  141  (as a shell reports it) standard output was closed early: the\n"
-    "       program ends as a pipe's writer does, by SIGPIPE\n";
+    "       program ends as a pipe's writer does, by SIGPIPE\n"
+    "\n"
+    "Replacing files:\n"
+    "  The file is written to a temporary (mode 0600) in the folder of the\n"
+    "  file the name leads to, and renamed over that name once complete.\n"
+    "  Links are followed by the system, under its own rules. A name that a\n"
+    "  rename cannot replace (a mount point; another user's file in a sticky\n"
+    "  folder; a folder that takes no new files) is written in place, with a\n"
+    "  header claiming no samples until the file is complete. Devices, pipes\n"
+    "  and /dev/stdout are written directly.\n";
 
 bool AllDigits(const std::string& text) {
   if (text.empty()) return false;

@@ -1,10 +1,13 @@
 #include "cli/cli_run.h"
 
+#include <cerrno>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 #include "cli/cli_options.h"
 #include "cli/progress_text.h"
+#include "cli/shown_text.h"
 #include "engine/fatal_io_error.h"
 #include "engine/tone_plan.h"
 #include "engine/tone_writer.h"
@@ -36,7 +39,34 @@ void WarnOfAliasing(const ToneSettings& tone, std::FILE* err) {
   }
 }
 
+// What went to `out` must have reached it: a full disk or a closed stream
+// is a failure, as for any Unix tool. Returns the status to end with.
+bool OutputFailed = false;  // said once, however often it is checked
+
+int OutputStatus(std::FILE* out, std::FILE* err, int status) {
+  errno = 0;
+  if (!OutputFailed && std::fflush(out) == 0 && !std::ferror(out)) return status;
+  if (!OutputFailed) {
+    const int reason = errno != 0 ? errno : EIO;
+    std::fprintf(err, "orvanta-cli: standard output: %s\n", std::strerror(reason));
+    OutputFailed = true;
+  }
+  return status == 0 ? 1 : status;
+}
+
 }  // namespace
+
+int CloseStandardOutput(std::FILE* out, std::FILE* err, int status) {
+  status = OutputStatus(out, err, status);
+  if (OutputFailed) return status;
+  // Some errors (a network file system's) show only when it is closed. A
+  // stream the run handed on as "-" is closed already.
+  if (::close(fileno(out)) != 0 && errno != EBADF) {
+    std::fprintf(err, "orvanta-cli: standard output: %s\n", std::strerror(errno));
+    if (status == 0) status = 1;
+  }
+  return status;
+}
 
 int RunCli(int argc, const char* const* argv, std::FILE* out, std::FILE* err, bool errIsTerminal) {
   CliOptions options;
@@ -44,8 +74,8 @@ int RunCli(int argc, const char* const* argv, std::FILE* out, std::FILE* err, bo
   const int parsed = ParseCliOptions(argc, argv, options, help, complaint);
   if (parsed >= 0) {
     std::fputs(help.c_str(), out);
-    std::fputs(complaint.c_str(), err);
-    return parsed;
+    std::fputs(ShownControls(complaint).c_str(), err);
+    return OutputStatus(out, err, parsed);
   }
 
   // Static: the record holds the block buffers, too big for a small stack.
@@ -57,7 +87,13 @@ int RunCli(int argc, const char* const* argv, std::FILE* out, std::FILE* err, bo
   const std::uint32_t size = PlanToneFile(state);
   if (options.SizeOnly) {
     std::fprintf(out, "%u\n", static_cast<unsigned>(size));
-    return 0;
+    return OutputStatus(out, err, 0);
+  }
+  const bool toOut = options.File == "-";
+  if (toOut && ::isatty(fileno(out))) {
+    std::fputs("orvanta-cli: standard output is a terminal; redirect it to a file or a pipe, or give a file name\n",
+               err);
+    return UsageExitCode;
   }
   if (!options.Quiet) {
     char question[64];
@@ -66,7 +102,6 @@ int RunCli(int argc, const char* const* argv, std::FILE* out, std::FILE* err, bo
   }
   std::fflush(err);
 
-  const bool toOut = options.File == "-";
   if (toOut) {
     std::fflush(out);
     BindOutputDescriptor(state.OutFile, fileno(out));
@@ -75,7 +110,8 @@ int RunCli(int argc, const char* const* argv, std::FILE* out, std::FILE* err, bo
   }
   CreateOutput(state.OutFile, 1);
   if (IoResult() != 0) {
-    std::fprintf(err, "Unable to open .wav file. %s: %s\n", options.File.c_str(), std::strerror(IoSystemError()));
+    std::fprintf(err, "Unable to open .wav file. %s: %s\n", QuotedName(options.File).c_str(),
+                 std::strerror(IoSystemError()));
     return 1;
   }
 

@@ -1,10 +1,20 @@
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "cli/cli_run.h"
+#include "engine/file_replacement.h"
 
 int main(int argc, char** argv) {
+  // A standard stream the parent closed is held by /dev/null opened for
+  // reading: no file the run opens can take its number (and receive
+  // messages meant for a terminal), and writing to it still fails.
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1) continue;
+    const int held = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (held >= 0 && held != fd) ::close(held);
+  }
   // A file-size limit is a write error to report (EFBIG), not a silent death.
   std::signal(SIGXFSZ, SIG_IGN);
   // A reader that goes away ends the program the way it ends any writer in a
@@ -14,5 +24,7 @@ int main(int argc, char** argv) {
   sigemptyset(&pipe);
   sigaddset(&pipe, SIGPIPE);
   sigprocmask(SIG_UNBLOCK, &pipe, nullptr);
-  return RunCli(argc, argv, stdout, stderr, ::isatty(STDERR_FILENO) != 0);
+  RemoveTemporaryOnSignals();
+  const int status = RunCli(argc, argv, stdout, stderr, ::isatty(STDERR_FILENO) != 0);
+  return CloseStandardOutput(stdout, stderr, status);
 }

@@ -77,13 +77,32 @@ std::size_t Send(OutputFile& file, const std::uint8_t* bytes, std::size_t wanted
   return done;
 }
 
-int OpenByName(const OutputFile& file, int& err) {
+int OpenByName(OutputFile& file, int& err) {
   // The name is held in the ANSI character set; the system's names are UTF-8.
   char systemName[3 * sizeof file.Name + 1];
   Windows1252ToUtf8(file.Name, systemName, sizeof systemName);
-  const int fd = ::open(systemName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) err = errno;
-  return fd;
+  return OpenReplacing(systemName, file.Pending, err);
+}
+
+// The fault seam's part of a write: the errno to fail with, and whether to
+// store only half.
+int NextWriteFault(std::size_t& wanted, bool& shortWrite) {
+  shortWrite = false;
+  if (++WriteCounter != Fault.WriteNumber) return 0;
+  shortWrite = Fault.ShortWrite;
+  if (shortWrite) wanted /= 2;
+  return Fault.WriteErrno;
+}
+
+// After a write of `done` bytes out of the `asked`: a failure is recorded.
+void CheckStored(OutputFile& file, std::size_t done, std::size_t asked, int err) {
+  if (err != 0) {
+    FailAndAbandon(file, CodeFor(err, Step::Write), err);
+  } else if (done < asked) {
+    // Stored less than asked without a reported error (a full disk): a
+    // failure all the same, so a cut-off file never looks finished.
+    FailAndAbandon(file, IoCode::DiskWriteError, ENOSPC);
+  }
 }
 
 }  // namespace
@@ -127,7 +146,14 @@ void CreateOutput(OutputFile& file, std::uint16_t recordSize) {
     return;
   }
   struct stat st;
-  file.HoldStart = ::fstat(fd, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
+  const bool known = ::fstat(fd, &st) == 0;
+  file.HoldStart = known && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
+  // Appending writes ignore the offset they are given, so a file open for
+  // appending cannot have its start written again.
+  const int flags = ::fcntl(fd, F_GETFL);
+  file.Start = ::lseek(fd, 0, SEEK_CUR);
+  file.Rewritable = known && S_ISREG(st.st_mode) && file.Pending.Temporary[0] == '\0' && flags >= 0 &&
+                    (flags & O_APPEND) == 0 && file.Start >= 0;
   file.HeldSize = 0;
   file.Handle = fd;
   file.IsOpen = true;
@@ -141,13 +167,8 @@ void WriteOutput(OutputFile& file, const void* buffer, std::uint16_t count, std:
     return;
   }
   std::size_t wanted = std::size_t{count} * file.RecordSize;
-  int injectedErrno = 0;
   bool shortWrite = false;
-  if (++WriteCounter == Fault.WriteNumber) {
-    injectedErrno = Fault.WriteErrno;
-    shortWrite = Fault.ShortWrite;
-    if (shortWrite) wanted /= 2;
-  }
+  const int injectedErrno = NextWriteFault(wanted, shortWrite);
 
   const auto* bytes = static_cast<const std::uint8_t*>(buffer);
   if (file.HoldStart) {
@@ -162,13 +183,32 @@ void WriteOutput(OutputFile& file, const void* buffer, std::uint16_t count, std:
   int err = injectedErrno;
   const std::size_t done = Send(file, bytes, wanted, err);
   written = static_cast<std::uint16_t>(done / file.RecordSize);
-  if (err != 0) {
-    FailAndAbandon(file, CodeFor(err, Step::Write), err);
-  } else if (done < std::size_t{count} * file.RecordSize) {
-    // Stored less than asked without a reported error (a full disk): a
-    // failure all the same, so a cut-off file never looks finished.
-    FailAndAbandon(file, IoCode::DiskWriteError, ENOSPC);
+  CheckStored(file, done, std::size_t{count} * file.RecordSize, err);
+}
+
+void RewriteOutputStart(OutputFile& file, const void* buffer, std::uint16_t count, std::uint16_t& written) {
+  written = 0;
+  if (!file.IsOpen || !file.Rewritable) {
+    Fail(IoCode::FileNotOpen, EBADF);
+    return;
   }
+  std::size_t wanted = std::size_t{count} * file.RecordSize;
+  bool shortWrite = false;
+  int err = NextWriteFault(wanted, shortWrite);
+  const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+  std::size_t done = 0;
+  while (err == 0 && done < wanted) {
+    const ssize_t n = ::pwrite(file.Handle, bytes + done, wanted - done, static_cast<off_t>(file.Start + done));
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      err = errno;
+    }
+  }
+  written = static_cast<std::uint16_t>(done / file.RecordSize);
+  CheckStored(file, done, std::size_t{count} * file.RecordSize, err);
 }
 
 void CloseOutput(OutputFile& file) {
@@ -178,6 +218,7 @@ void CloseOutput(OutputFile& file) {
   }
   int err = 0;
   if (file.HeldSize > 0) Send(file, nullptr, 0, err);
+  if (err == 0) err = SealReplacement(file.Pending, file.Handle);
   if (::close(file.Handle) != 0 && err == 0) err = errno;
   file.Handle = -1;
   file.IsOpen = false;

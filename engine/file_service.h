@@ -31,7 +31,11 @@ struct OutputFile {
   bool BySystemPath = false;
   std::string SystemPath;
   int Descriptor = -1;
-  Replacement Pending;  // while open by system path
+  Replacement Pending;  // while a temporary stands in for the name
+  // A regular file written in place (not through a temporary) whose start
+  // can be written again: the writer puts its final header there last.
+  bool Rewritable = false;
+  long long Start = 0;  // offset of the file's first byte in it
   // On a pipe or socket the first short write (the header) is held back and
   // goes out with the next one: a reader that takes its first read for the
   // whole start of the file, and cannot seek back on a pipe, then sees it.
@@ -54,9 +58,13 @@ constexpr std::uint16_t WriteProtected = 150;
 // the ANSI character set (Windows-1252); it is created under its UTF-8 form.
 void BindOutput(OutputFile& file, const char* name);
 // Binds the file variable to a path given to the system byte for byte, of
-// any length. Creating it writes a temporary beside the target that closing
-// renames over it (see file_replacement.h), so a failed or killed run never
-// leaves a cut file under the name; any failure removes the temporary.
+// any length.
+//
+// Either way, creating the file writes a temporary beside the target that
+// closing renames over it (see file_replacement.h), so a failed or killed
+// run never leaves a cut file under the name; any failure removes the
+// temporary. Where the name must be written in place, the file is
+// Rewritable.
 void BindOutputPath(OutputFile& file, const char* path);
 // Binds the file variable to a descriptor that is already open for writing,
 // such as standard output; closing the file closes it.
@@ -65,6 +73,9 @@ void BindOutputDescriptor(OutputFile& file, int descriptor);
 void CreateOutput(OutputFile& file, std::uint16_t recordSize);
 // Writes count records; written receives the records actually stored.
 void WriteOutput(OutputFile& file, const void* buffer, std::uint16_t count, std::uint16_t& written);
+// Writes count records again at the very start of a Rewritable file (it
+// counts as a write for the failures below).
+void RewriteOutputStart(OutputFile& file, const void* buffer, std::uint16_t count, std::uint16_t& written);
 void CloseOutput(OutputFile& file);
 
 // The code of the last failure, 0 if none; reading clears it.

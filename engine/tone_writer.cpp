@@ -37,8 +37,18 @@ bool OpenToneFile(ToneState& state) {
 
 namespace {
 
+// A file written in place gets a header that claims no samples at first and
+// its real sizes only once everything else is stored, so that a cut file
+// never passes for a complete one.
 void WriteHeader(ToneState& state) {
-  WriteOutput(state.OutFile, &state.Header, sizeof(WaveHeader), state.BytesWritten);
+  if (state.OutFile.Rewritable) {
+    WaveHeader provisional = state.Header;
+    provisional.RiffSize = 0;
+    provisional.DataSize = 0;
+    WriteOutput(state.OutFile, &provisional, sizeof(WaveHeader), state.BytesWritten);
+  } else {
+    WriteOutput(state.OutFile, &state.Header, sizeof(WaveHeader), state.BytesWritten);
+  }
   Check(WriteStep::Header);
 }
 
@@ -56,6 +66,10 @@ const void* BlockBytes(ToneState& state, std::uint16_t& bytes) {
 void WriteTrailerAndClose(ToneState& state) {
   WriteOutput(state.OutFile, &state.Trailer, sizeof(InfoTrailer), state.BytesWritten);
   Check(WriteStep::Trailer);
+  if (state.OutFile.Rewritable) {
+    RewriteOutputStart(state.OutFile, &state.Header, sizeof(WaveHeader), state.BytesWritten);
+    Check(WriteStep::FinalHeader);
+  }
   CloseOutput(state.OutFile);
   Check(WriteStep::Close);
 }

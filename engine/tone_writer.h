@@ -10,7 +10,9 @@ bool OpenToneFile(ToneState& state);
 using ProgressNotification = void (*)(ToneState& state, void* context);
 
 // Writes header, all blocks, trailer and closes the file. A failed write or
-// close ends the process through FatalIoError.
+// close ends the process through FatalIoError. A file written in place
+// (Rewritable) starts with a header of zero sizes, which the real header
+// replaces after the trailer: the finished file is the same.
 void WriteToneFile(ToneState& state, ProgressNotification notify, void* context);
 
 // The same file and the same failures as WriteToneFile without progress,
@@ -24,5 +26,6 @@ namespace WriteStep {
 constexpr std::uint32_t Header = 0x0001'0A2C;
 constexpr std::uint32_t Block = 0x0001'0A9E;
 constexpr std::uint32_t Trailer = 0x0001'0B12;
+constexpr std::uint32_t FinalHeader = 0x0001'0B25;
 constexpr std::uint32_t Close = 0x0001'0B37;
 }  // namespace WriteStep

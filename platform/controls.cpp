@@ -14,7 +14,23 @@ using namespace platform_detail;
 
 namespace platform_detail {
 
-QValidator::State Windows1252Validator::validate(QString& input, int&) const {
+QValidator::State Windows1252Validator::validate(QString& input, int& position) const {
+  // A single-line edit takes a pasted text up to its first line break, as
+  // the classic edit does; the text before never holds one, so a break
+  // comes from the insertion, which ends at the cursor. No other control
+  // character becomes part of the text either.
+  const auto isBreak = [](QChar c) { return c == u'\n' || c == u'\r'; };
+  const auto lineBreak = std::find_if(input.cbegin(), input.cend(), isBreak) - input.cbegin();
+  if (lineBreak < input.size()) {
+    const qsizetype end = std::max<qsizetype>(position, lineBreak + 1);
+    input.remove(lineBreak, end - lineBreak);
+    position = int(lineBreak);
+  }
+  for (qsizetype i = input.size() - 1; i >= 0; --i) {
+    if (input[i].unicode() >= 0x20 && input[i].unicode() != 0x7F) continue;
+    input.remove(i, 1);
+    if (position > i) --position;
+  }
   for (QChar c : input) {
     if (!IsWindows1252(c)) return Invalid;
   }

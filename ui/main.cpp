@@ -1,5 +1,6 @@
 #include <csignal>
 
+#include "engine/file_replacement.h"
 #include "resources/program_resources.h"
 #include "ui/tone_app.h"
 
@@ -12,6 +13,9 @@ int main(int argc, char** argv) {
   // A file-size limit is a write error for the runtime-error box, not a
   // silent death.
   std::signal(SIGXFSZ, SIG_IGN);
+  // Interrupted, terminated or logged out in the middle of a run: the
+  // temporary goes and the previous file stays.
+  RemoveTemporaryOnSignals();
   RegisterProgramResources();
   static ToneApp app(argCount, args);
   app.Run();

@@ -4,11 +4,14 @@
 #include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -61,7 +64,7 @@ class CliBinary : public testing::Test {
   // Runs shell text in Dir, where CLI stands for the binary; standard output
   // and error are caught outside Dir unless the text redirects them.
   Result Shell(const std::string& text) {
-    const std::string script = "cd " + Quote(Dir.string()) + " || exit 99\nCLI=" + Quote(ORVANTA_CLI) + "\n" + text;
+    const std::string script = "cd " + Quote(Dir.string()) + " || exit 99\nCLI=" + Quote(ORVANTA_CLI) + "\nexport CLI\n" + text;
     const std::string cmd = "sh -c " + Quote(script) + " >" + Quote(Out.string()) + " 2>" + Quote(Err.string());
     return {ShellStatus(std::system(cmd.c_str())), ReadFile(Out), ReadFile(Err)};
   }
@@ -336,59 +339,315 @@ TEST_F(CliBinary, WarnsOfAliasingAndWritesAsAsked) {
   EXPECT_EQ(fs::file_size(Dir / "alias.wav"), 44196u);
 }
 
-// Killed in the middle of writing: the name still holds the previous file,
-// and what is left beside it says what it is.
-TEST_F(CliBinary, KilledMidWriteLeavesThePreviousFile) {
-  const std::string previous = "previous";
-  const std::string target = "tone.wav";
-  int killedMidWrite = 0;
-  for (int attempt = 0; attempt < 10 && killedMidWrite == 0; ++attempt) {
-    for (const auto& name : Files()) fs::remove(Dir / name);
-    { std::ofstream(Dir / target) << previous; }
-    const int watch = ::inotify_init1(IN_CLOEXEC);
-    ASSERT_GE(watch, 0);
-    ASSERT_GE(::inotify_add_watch(watch, Dir.c_str(), IN_CREATE), 0);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      // The largest file, at the lowest priority, so that the kill lands
-      // while it is being written.
-      const int null = ::open("/dev/null", O_WRONLY);
-      ::dup2(null, 1);
-      ::dup2(null, 2);
-      if (::chdir(Dir.c_str()) != 0 || ::setpriority(PRIO_PROCESS, 0, 19) != 0) ::_exit(126);
-      ::execl(ORVANTA_CLI, "orvanta-cli", target.c_str(), "-r", "44100", "-l", "10", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    alignas(inotify_event) char events[4096];
-    bool seen = false;
-    while (!seen) {
-      const ssize_t n = ::read(watch, events, sizeof events);
-      ASSERT_GT(n, 0);
-      for (ssize_t at = 0; at < n;) {
-        const auto* e = reinterpret_cast<const inotify_event*>(events + at);
-        if (e->len > 0 && std::string(e->name).rfind("." + target + PartialMark, 0) == 0) seen = true;
-        at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
-      }
-    }
-    ::kill(pid, SIGKILL);
-    ::close(watch);
-    int raw = 0;
-    ASSERT_EQ(::waitpid(pid, &raw, 0), pid);
-    const std::string now = ReadFile(Dir / target);
-    if (WIFSIGNALED(raw) && WTERMSIG(raw) == SIGKILL && now == previous) {
-      ++killedMidWrite;
-      const std::vector<std::string> names = Files();
-      ASSERT_EQ(names.size(), 2u);
-      EXPECT_EQ(names[0].rfind("." + target + PartialMark, 0), 0u) << names[0];
-      EXPECT_EQ(names[0].size(), target.size() + 1 + PartialMark.size() + 6) << names[0];
-      EXPECT_LT(fs::file_size(Dir / names[0]), 1764092u);
-    } else {
-      // Too late to interrupt: then the run was complete.
-      EXPECT_EQ(now.size(), 1764092u);
+// Starts the largest file into `target` in Dir at the lowest priority and
+// stops it (SIGSTOP) as soon as its temporary appears; returns the pid, or
+// 0 when the run ended before it could be stopped.
+pid_t StartAndStopMidWrite(const fs::path& dir, const std::string& target, int& watch) {
+  watch = ::inotify_init1(IN_CLOEXEC);
+  if (watch < 0 || ::inotify_add_watch(watch, dir.c_str(), IN_CREATE) < 0) return -1;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    if (::chdir(dir.c_str()) != 0 || ::setpriority(PRIO_PROCESS, 0, 19) != 0) ::_exit(126);
+    ::execl(ORVANTA_CLI, "orvanta-cli", target.c_str(), "-r", "44100", "-l", "10", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  alignas(inotify_event) char events[4096];
+  for (bool seen = false; !seen;) {
+    const ssize_t n = ::read(watch, events, sizeof events);
+    if (n <= 0) break;
+    for (ssize_t at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+      if (e->len > 0 && std::string(e->name).rfind("." + target + PartialMark, 0) == 0) seen = true;
+      at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
     }
   }
-  EXPECT_EQ(killedMidWrite, 1);
+  ::kill(pid, SIGSTOP);
+  ::close(watch);
+  return pid;
+}
+
+// Ended by a signal in the middle of writing: the name still holds the
+// previous file. The catchable signals a user or a logout sends remove the
+// temporary and end the program by that same signal; SIGKILL cannot be
+// caught, and what it leaves says what it is.
+TEST_F(CliBinary, SignalMidWriteKeepsThePreviousFile) {
+  const std::string previous = "previous";
+  const std::string target = "tone.wav";
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+    int midWrite = 0;
+    for (int attempt = 0; attempt < 10 && midWrite == 0; ++attempt) {
+      for (const auto& name : Files()) fs::remove(Dir / name);
+      { std::ofstream(Dir / target) << previous; }
+      int watch = -1;
+      const pid_t pid = StartAndStopMidWrite(Dir, target, watch);
+      ASSERT_GT(pid, 0);
+      const bool caught = Files().size() == 2 && ReadFile(Dir / target) == previous;
+      ::kill(pid, sig);
+      ::kill(pid, SIGCONT);
+      int raw = 0;
+      ASSERT_EQ(::waitpid(pid, &raw, 0), pid);
+      if (!caught) {
+        EXPECT_EQ(ReadFile(Dir / target).size(), 1764092u);  // too late: the run was complete
+        continue;
+      }
+      ++midWrite;
+      EXPECT_EQ(ShellStatus(raw), 128 + sig) << strsignal(sig);
+      EXPECT_EQ(ReadFile(Dir / target), previous) << strsignal(sig);
+      const std::vector<std::string> names = Files();
+      if (sig != SIGKILL) {
+        EXPECT_EQ(names, std::vector<std::string>{target}) << strsignal(sig);
+      } else {
+        ASSERT_EQ(names.size(), 2u);
+        EXPECT_EQ(names[0].rfind("." + target + PartialMark, 0), 0u) << names[0];
+        EXPECT_EQ(names[0].size(), target.size() + 1 + PartialMark.size() + 6) << names[0];
+        EXPECT_LT(fs::file_size(Dir / names[0]), 1764092u);
+      }
+    }
+    EXPECT_EQ(midWrite, 1) << strsignal(sig);
+  }
+}
+
+// While it is written, the temporary is open to its owner alone: another
+// user can neither read it then nor keep it open to read the finished file.
+// It gets the previous file's mode (or the umask's) only once complete.
+TEST_F(CliBinary, TemporaryIsClosedToOthersUntilComplete) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to try the temporary as a second user";
+  ::chmod(Dir.c_str(), 0755);
+  const std::string target = "tone.wav";
+  { std::ofstream(Dir / target) << "previous"; }
+  ::chmod((Dir / target).c_str(), 0644);
+  int checked = 0;
+  for (int attempt = 0; attempt < 10 && checked == 0; ++attempt) {
+    int watch = -1;
+    const pid_t pid = StartAndStopMidWrite(Dir, target, watch);
+    ASSERT_GT(pid, 0);
+    std::string temporary;
+    for (const auto& name : Files())
+      if (name != target) temporary = name;
+    struct stat st {};
+    if (!temporary.empty() && ::stat((Dir / temporary).c_str(), &st) == 0) {
+      ++checked;
+      EXPECT_EQ(st.st_mode & 07777, 0600u);
+      // A second user: may look into the folder, may not open the temporary.
+      const pid_t other = ::fork();
+      if (other == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+            ::setresuid(65534, 65534, 65534) != 0)
+          ::_exit(10);
+        struct stat seen {};
+        if (::stat((Dir / temporary).c_str(), &seen) != 0) ::_exit(11);  // folder closed to others
+        ::_exit(::open((Dir / temporary).c_str(), O_RDONLY) < 0 && errno == EACCES ? 0 : 12);
+      }
+      int raw = 0;
+      ASSERT_EQ(::waitpid(other, &raw, 0), other);
+      EXPECT_EQ(ShellStatus(raw), 0) << "10: no second user, 11: folder unreachable, 12: temporary readable";
+    }
+    ::kill(pid, SIGCONT);
+    int raw = 0;
+    ASSERT_EQ(::waitpid(pid, &raw, 0), pid);
+    EXPECT_EQ(ShellStatus(raw), 0);
+  }
+  EXPECT_EQ(checked, 1);
+  struct stat st {};
+  ASSERT_EQ(::stat((Dir / target).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  EXPECT_EQ(st.st_size, 1764092);
+  EXPECT_EQ(Files(), std::vector<std::string>{target});
+}
+
+// Names the kernel resolves to an open file rather than a place in a
+// folder: written as any writer writes them.
+TEST_F(CliBinary, KernelPathsAreWrittenDirectly) {
+  ASSERT_EQ(Run({"plain.wav", "-q"}).status, 0);
+  const std::string whole = ReadFile(Dir / "plain.wav");
+  const struct {
+    const char* what;
+    std::string shell;  // bash text; leaves its output in got.wav
+  } cases[] = {
+      {"/dev/stdout into a pipe", "\"$CLI\" /dev/stdout -q | cat > got.wav"},
+      {"/dev/fd/1 into a pipe", "\"$CLI\" /dev/fd/1 -q | cat > got.wav"},
+      {"/proc/self/fd/3", "\"$CLI\" /proc/self/fd/3 -q 3> got.wav"},
+      {"/dev/stdout onto a file", "\"$CLI\" /dev/stdout -q > got.wav"},
+      {"a process substitution", "\"$CLI\" >(cat > got.wav) -q; s=$?; wait $!; exit $s"},
+  };
+  for (const auto& c : cases) {
+    const Result r = Shell("exec bash -c " + Quote(c.shell));
+    EXPECT_EQ(r.status, 0) << c.what << ": " << r.err;
+    EXPECT_EQ(r.err, "") << c.what;
+    EXPECT_TRUE(ReadFile(Dir / "got.wav") == whole) << c.what;
+    EXPECT_EQ(Files(), (std::vector<std::string>{"got.wav", "plain.wav"})) << c.what;
+    fs::remove(Dir / "got.wav");
+  }
+}
+
+// Everything said on standard output is checked to its close: a full or
+// closed stream is an error, as for any Unix tool.
+TEST_F(CliBinary, StandardOutputFailuresAreReported) {
+  const std::vector<std::string> cases[] = {{"-n"}, {"--help"}, {"--version"}, {"-n", "-r", "44100"}};
+  for (const auto& args : cases) {
+    for (const std::string redirect : {" > /dev/full", " >&-"}) {
+      std::string command = "\"$CLI\"";
+      for (const auto& a : args) command += " " + Quote(a);
+      const Result r = Shell(command + redirect);
+      EXPECT_EQ(r.status, 1) << args[0] << redirect;
+      const std::string why = redirect == " >&-" ? "Bad file descriptor" : "No space left on device";
+      EXPECT_EQ(r.err, "orvanta-cli: standard output: " + why + "\n") << args[0] << redirect;
+    }
+  }
+  // Writing a file does not need standard output at all.
+  const Result r = Shell("\"$CLI\" quiet.wav -q >&-");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(fs::file_size(Dir / "quiet.wav"), 88292u);
+}
+
+// A name in a message never sends a raw control byte to the terminal.
+TEST_F(CliBinary, NamesInMessagesAreQuoted) {
+  const struct {
+    std::string name, shown;
+  } cases[] = {
+      {"nodir/\x1b[31mX.wav", "$'nodir/\\e[31mX.wav'"},
+      {"nodir/line\nbreak.wav", "$'nodir/line\\nbreak.wav'"},
+      {"nodir/tab\there's.wav", "$'nodir/tab\\there\\'s.wav'"},
+      {"nodir/bad\xE9.wav", "$'nodir/bad\\xe9.wav'"},
+      {"nodir/c1\xC2\x9B.wav", "$'nodir/c1\\xc2\\x9b.wav'"},
+      {"nodir/\xE6\xB5\x8B it's.wav", "nodir/\xE6\xB5\x8B it's.wav"},  // printable: as it is
+  };
+  for (const auto& c : cases) {
+    const Result r = Run({c.name, "-q"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Unable to open .wav file. " + c.shown + ": No such file or directory\n");
+  }
+  // The shell reads the quoted form back as the very name.
+  EXPECT_EQ(Shell("exec bash -c " + Quote("printf %s " + cases[0].shown)).out, cases[0].name);
+  // Text the option parser echoes is shown the same way.
+  const Result extra = Run({"a.wav", "\x1b[2J"});
+  EXPECT_EQ(extra.status, 2);
+  EXPECT_EQ(extra.err.find('\x1b'), std::string::npos);
+  EXPECT_NE(extra.err.find("\\x1b[2J"), std::string::npos) << extra.err;
+  EXPECT_TRUE(Files().empty());
+}
+
+// The file's bytes never go onto a terminal; its size may.
+TEST_F(CliBinary, StandardOutputOnATerminalIsRefused) {
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    const char* shows;
+  } cases[] = {
+      {{"-"}, 2, "orvanta-cli: standard output is a terminal; redirect it to a file or a pipe, or give a file name"},
+      {{"-", "-q", "-r", "44100"}, 2, "redirect it"},
+      {{"-", "-n"}, 0, "88292"},
+  };
+  for (const auto& c : cases) {
+    std::string command = "\"$CLI\"";
+    for (const auto& a : c.args) command += " " + Quote(a);
+    // script(1) gives the program a pseudo-terminal and returns its status.
+    const Result r = Shell("script -qec " + Quote(command) + " /dev/null");
+    EXPECT_EQ(r.status, c.status) << c.args.size();
+    EXPECT_NE(r.out.find(c.shows), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("RIFF"), std::string::npos);
+  }
+  EXPECT_TRUE(Files().empty());
+}
+
+// A file bind-mounted over the name cannot be renamed over: it is written
+// in place, as a plain writer would.
+TEST_F(CliBinary, BindMountedFileIsWrittenInPlace) {
+  { std::ofstream(Dir / "host.wav") << "host"; }
+  { std::ofstream(Dir / "mnt.wav") << "under the mount"; }
+  if (Shell("mount --bind host.wav mnt.wav").status != 0)
+    GTEST_SKIP() << "cannot bind-mount here (needs root and mount rights)";
+  const Result r = Run({"mnt.wav", "-q"});
+  Shell("umount mnt.wav");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(fs::file_size(Dir / "host.wav"), 88292u);
+  EXPECT_EQ(ReadFile(Dir / "mnt.wav"), "under the mount");
+  EXPECT_EQ(Shell(Quote(SOXI) + " -D host.wav").out, "1.000000\n");
+  EXPECT_EQ(Files(), (std::vector<std::string>{"host.wav", "mnt.wav"}));
+}
+
+// As a second user: another user's writable file in a sticky folder may be
+// written but not renamed over, so it is written in place; and a cut
+// in-place write leaves a header that claims no more than the file holds.
+TEST_F(CliBinary, StickyFolderFileIsWrittenInPlaceHonestly) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to run as two other users";
+  const std::string as = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  fs::create_directories(Dir / "shared");
+  ::chmod(Dir.c_str(), 0755);
+  ::chmod((Dir / "shared").c_str(), 01777);
+  if (Shell(as + "test -x \"$CLI\" -a -w shared").status != 0)
+    GTEST_SKIP() << "the build folder is closed to other users";
+  const fs::path file = Dir / "shared" / "theirs.wav";
+  const struct {
+    const char* limit;
+    int status;
+    std::uintmax_t size;
+  } cases[] = {{"", 0, 88292}, {"ulimit -f 40; ", 101, 40 * 512}};
+  for (const auto& c : cases) {
+    { std::ofstream(file) << "previous"; }
+    ASSERT_EQ(::chown(file.c_str(), 1234, 1234), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+    const Result r = Run({"shared/theirs.wav", "-q"}, c.limit, as);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 1234u) << "still the same file";
+    EXPECT_EQ(static_cast<std::uintmax_t>(st.st_size), c.size);
+    const std::string left = ReadFile(file);
+    const auto u32 = [&](std::size_t at) {
+      std::uint32_t v = 0;
+      for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(left[at + i]);
+      return v;
+    };
+    ASSERT_GE(left.size(), 44u);
+    EXPECT_LE(u32(4) + 8u, left.size());
+    EXPECT_LE(u32(40) + 44u, left.size());
+    const std::string duration = Shell(Quote(SOXI) + " -D shared/theirs.wav").out;
+    EXPECT_EQ(duration, c.status == 0 ? "1.000000\n" : "0.000000\n");
+    EXPECT_EQ(fs::directory_iterator(Dir / "shared")->path().filename(), "theirs.wav");
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(Dir / "shared"), fs::directory_iterator()), 1);
+}
+
+// With protected symlinks on, a link that another user planted in a sticky
+// folder is refused exactly as the shell refuses `echo hi > link`, whether
+// it points at a file or at nothing yet.
+TEST_F(CliBinary, PlantedLinkIsRefusedAsTheKernelRefusesIt) {
+  const char* const knob = "/proc/sys/fs/protected_symlinks";
+  const std::string before = ReadFile(knob);
+  const bool set = before == "1\n" || (std::ofstream(knob) << "1\n").flush().good();
+  if (!set || ReadFile(knob) != "1\n") {
+    std::printf("fs.protected_symlinks cannot be set to 1 here (it is %s); the planted link is not tried\n",
+                before.empty() ? "unreadable" : before.substr(0, 1).c_str());
+    GTEST_SKIP() << "fs.protected_symlinks cannot be set here";
+  }
+  std::printf("fs.protected_symlinks set to 1 for this test (was %s)\n", before.substr(0, 1).c_str());
+  fs::create_directories(Dir / "s");
+  fs::create_directories(Dir / "v");
+  ::chmod((Dir / "s").c_str(), 01777);
+  { std::ofstream(Dir / "v" / "secret") << "secret"; }
+  ::chmod((Dir / "v" / "secret").c_str(), 0600);
+  fs::create_symlink("../v/secret", Dir / "s" / "x.wav");
+  fs::create_symlink("../v/made.wav", Dir / "s" / "dangling.wav");
+  const int planted = ::lchown((Dir / "s" / "x.wav").c_str(), 65534, 65534) |
+                      ::lchown((Dir / "s" / "dangling.wav").c_str(), 65534, 65534);
+  const Result shell = Shell("echo hi > s/x.wav");
+  const Result link = Run({"s/x.wav", "-q"});
+  const Result dangling = Run({"s/dangling.wav", "-q"});
+  if (before != "1\n") std::ofstream(knob) << before;
+  ASSERT_EQ(planted, 0);
+  EXPECT_NE(shell.status, 0) << "the kernel itself should refuse";
+  EXPECT_EQ(link.status, 1);
+  EXPECT_EQ(link.err, "Unable to open .wav file. s/x.wav: Permission denied\n");
+  EXPECT_EQ(dangling.status, 1);
+  EXPECT_EQ(dangling.err, "Unable to open .wav file. s/dangling.wav: Permission denied\n");
+  EXPECT_EQ(ReadFile(Dir / "v" / "secret"), "secret");
+  EXPECT_FALSE(fs::exists(Dir / "v" / "made.wav"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(Dir / "s"), fs::directory_iterator()), 2);
 }
 
 }  // namespace

@@ -557,8 +557,10 @@ def limit_file_size():
 
 
 def scenario_disk_fills_up(s):
-    ref = reference_file(s, "reference.wav", [])
     out = os.path.join(s.d.workdir, "cut.wav")
+    with open(out, "wb") as f:
+        f.write(b"previous file")
+    before = set(os.listdir(s.d.workdir))
     s.enter_file_name(out)
     s.make_file_and_answer("Return")
     box = s.d.wait_window("Error")
@@ -571,14 +573,12 @@ def scenario_disk_fills_up(s):
     s.d.activate(box)
     s.d.key("Return")
     check(s.exit_status() == 101, f"a failed write should end with status 101, got {s.proc.returncode}")
+    # The window writes through a temporary, like orvanta-cli: the previous
+    # file stays as it was and nothing is left beside it.
     with open(out, "rb") as f:
-        data = f.read()
-    check(len(data) == FULL_AFTER, f"the cut file holds {len(data)} bytes, expected {FULL_AFTER}")
-    with open(ref, "rb") as f:
-        full = f.read()
-    check(data == full[:FULL_AFTER], "the cut file is the start of the whole file")
-    check(struct.unpack_from("<I", data, 4)[0] == len(full) - 8,
-          "the header of the cut file claims the full size")
+        check(f.read() == b"previous file", "the previous file is kept after the failed write")
+    left = set(os.listdir(s.d.workdir)) - before
+    check(not left, f"nothing is left beside the file, found {sorted(left)}")
 
 
 def scenario_long_name(s):

@@ -1,6 +1,7 @@
 #include "engine/tone_writer.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -152,6 +153,59 @@ TEST_F(ToneWriter, GatheredWritesMakeTheSameFile) {
   }
 }
 
+// Written in place, a file starts with a header of zero sizes and gets its
+// real one last: the finished file is byte for byte the one a replacement
+// makes, at whatever offset the descriptor stood. A file open for
+// appending cannot be written at its start again, so it gets the real
+// header at once.
+TEST_F(ToneWriter, InPlaceWriteEndsAsTheSameFile) {
+  const std::string replaced = PathOf("replaced.wav");
+  {
+    ToneState state;
+    Apply({}, state);
+    SetFileName(state, replaced.c_str());
+    PlanToneFile(state);
+    ASSERT_TRUE(OpenToneFile(state));
+    WriteToneFile(state, nullptr, nullptr);
+  }
+  const auto whole = ReadAll(replaced);
+  const struct {
+    const char* what;
+    std::string before;  // already in the file at the descriptor's offset
+    int flags;
+    bool gathered;
+    bool rewritable;
+  } cases[] = {
+      {"blockwise", "", 0, false, true},
+      {"gathered", "", 0, true, true},
+      {"after other output", "leading text\n", 0, false, true},
+      {"appending", "leading text\n", O_APPEND, true, false},
+  };
+  for (const auto& c : cases) {
+    const std::string path = PathOf("in-place.wav");
+    { std::ofstream(path, std::ios::binary) << c.before; }
+    const int fd = ::open(path.c_str(), O_WRONLY | c.flags);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::lseek(fd, 0, SEEK_END), static_cast<off_t>(c.before.size()));
+    ToneState state;
+    Apply({}, state);
+    PlanToneFile(state);
+    BindOutputDescriptor(state.OutFile, fd);
+    CreateOutput(state.OutFile, 1);
+    ASSERT_EQ(IoResult(), 0);
+    EXPECT_EQ(state.OutFile.Rewritable, c.rewritable) << c.what;
+    static std::uint8_t staging[5 * 4096];
+    if (c.gathered) {
+      WriteToneFileGathered(state, staging, sizeof staging);
+    } else {
+      WriteToneFile(state, nullptr, nullptr);
+    }
+    std::vector<std::uint8_t> expected(c.before.begin(), c.before.end());
+    expected.insert(expected.end(), whole.begin(), whole.end());
+    EXPECT_EQ(ReadAll(path), expected) << c.what;
+  }
+}
+
 TEST_F(ToneWriter, GatheredWriteFailsWithTheBlockLocation) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const std::string path = PathOf("gathered-fail.wav");
@@ -168,7 +222,8 @@ TEST_F(ToneWriter, GatheredWriteFailsWithTheBlockLocation) {
         std::_Exit(0);
       },
       testing::ExitedWithCode(101), "^Runtime error 101 at 0001:0A9E\\.\n$");
-  EXPECT_EQ(fs::file_size(path), 44u + 3 * 4096);
+  // Nothing is left of the run: no file, no temporary.
+  EXPECT_EQ(std::distance(fs::directory_iterator(Dir), fs::directory_iterator()), 0);
 }
 
 TEST_F(ToneWriter, ExistingFileIsReplaced) {
@@ -259,7 +314,10 @@ TEST(FatalIoError, TextFillsTheTemplate) {
   }
 }
 
-// Failing runs end the process, so each runs in a death test.
+// Failing runs end the process, so each runs in a death test. Through a
+// name, the previous file stays as it was and nothing is left beside it;
+// written in place (a descriptor of a regular file), what is left has a
+// header that claims no more than the file holds.
 struct Failure {
   const char* name;
   InjectedFileFault fault;
@@ -267,7 +325,8 @@ struct Failure {
   long sizeLimit;    // > 0: a real limit on the file size (EFBIG)
   int status;
   const char* message;
-  std::uintmax_t leftOnDisk;
+  bool inPlace;
+  std::uintmax_t leftOnDisk;  // in place: the bytes the cut file holds
 };
 
 // Runs the default tone into path with the failure in place; never returns.
@@ -281,7 +340,15 @@ void RunFailing(const Failure& f, const std::string& path) {
   Apply({}, state);
   SetFileName(state, path.c_str());
   PlanToneFile(state);
-  if (!OpenToneFile(state)) std::_Exit(200);
+  if (f.inPlace) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (fd < 0) std::_Exit(201);
+    BindOutputDescriptor(state.OutFile, fd);
+    CreateOutput(state.OutFile, 1);
+    if (IoResult() != 0 || !state.OutFile.Rewritable) std::_Exit(202);
+  } else if (!OpenToneFile(state)) {
+    std::_Exit(200);
+  }
   InjectFileFault(f.fault);
   WriteToneFile(state, nullptr, nullptr);
   std::_Exit(0);
@@ -289,29 +356,55 @@ void RunFailing(const Failure& f, const std::string& path) {
 
 void PrintTo(const Failure& f, std::ostream* os) { *os << f.name; }
 
+std::uint32_t U32At(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+  return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) | (std::uint32_t{bytes[at + 3]} << 24);
+}
+
 class ToneWriterFailure : public ToneWriter, public testing::WithParamInterface<Failure> {};
 
 TEST_P(ToneWriterFailure, EndsTheProcessWithTheCode) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const Failure& f = GetParam();
   const std::string path = f.file != nullptr ? f.file : PathOf("fail.wav");
+  if (f.file == nullptr && !f.inPlace) std::ofstream(path) << "previous";
   EXPECT_EXIT(RunFailing(f, path), testing::ExitedWithCode(f.status), f.message);
-  if (f.file == nullptr) {
-    EXPECT_EQ(fs::file_size(path), f.leftOnDisk);
+  if (f.file != nullptr) return;
+  EXPECT_EQ(std::distance(fs::directory_iterator(Dir), fs::directory_iterator()), 1);
+  const std::vector<std::uint8_t> left = ReadAll(path);
+  if (!f.inPlace) {
+    EXPECT_EQ(std::string(left.begin(), left.end()), "previous");
+    return;
   }
+  ASSERT_EQ(left.size(), f.leftOnDisk);
+  if (left.size() < 44) return;
+  EXPECT_LE(U32At(left, 4) + 8u, left.size()) << "RIFF size";
+  EXPECT_LE(U32At(left, 40) + 44u, left.size()) << "data size";
+  const bool complete = left.size() == 88292 && f.fault.CloseErrno != 0;
+  EXPECT_EQ(U32At(left, 40), complete ? 88200u : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ToneWriterFailure,
     testing::Values(
-        Failure{"Header", {1, ENOSPC}, nullptr, 0, 101, "^Runtime error 101 at 0001:0A2C\\.\n$", 0},
-        Failure{"MiddleBlock", {5, EIO}, nullptr, 0, 101, "^Runtime error 101 at 0001:0A9E\\.\n$", 44 + 3 * 4096},
-        Failure{"ShortBlock", {7, 0, true}, nullptr, 0, 101, "^Runtime error 101 at 0001:0A9E\\.\n$",
+        Failure{"Header", {1, ENOSPC}, nullptr, 0, 101, "^Runtime error 101 at 0001:0A2C\\.\n$", false, 0},
+        Failure{"MiddleBlock", {5, EIO}, nullptr, 0, 101, "^Runtime error 101 at 0001:0A9E\\.\n$", false, 0},
+        Failure{"ShortBlock", {7, 0, true}, nullptr, 0, 101, "^Runtime error 101 at 0001:0A9E\\.\n$", false, 0},
+        Failure{"Trailer", {24, EROFS}, nullptr, 0, 150, "^Runtime error 150 at 0001:0B12\\.\n$", false, 0},
+        Failure{"Close", {0, 0, false, EBADF}, nullptr, 0, 6, "^Runtime error 006 at 0001:0B37\\.\n$", false, 0},
+        Failure{"DevFull", {}, "/dev/full", 0, 101, "^Runtime error 101 at 0001:0A2C\\.\n$", false, 0},
+        Failure{"RealSizeLimit", {}, nullptr, 20000, 101, "^Runtime error 101 at 0001:0A9E\\.\n$", false, 0},
+        Failure{"InPlaceHeader", {1, ENOSPC}, nullptr, 0, 101, "^Runtime error 101 at 0001:0A2C\\.\n$", true, 0},
+        Failure{"InPlaceMiddleBlock", {5, EIO}, nullptr, 0, 101, "^Runtime error 101 at 0001:0A9E\\.\n$", true,
+                44 + 3 * 4096},
+        Failure{"InPlaceShortBlock", {7, 0, true}, nullptr, 0, 101, "^Runtime error 101 at 0001:0A9E\\.\n$", true,
                 44 + 5 * 4096 + 2048},
-        Failure{"Trailer", {24, EROFS}, nullptr, 0, 150, "^Runtime error 150 at 0001:0B12\\.\n$", 88244},
-        Failure{"Close", {0, 0, false, EBADF}, nullptr, 0, 6, "^Runtime error 006 at 0001:0B37\\.\n$", 88292},
-        Failure{"DevFull", {}, "/dev/full", 0, 101, "^Runtime error 101 at 0001:0A2C\\.\n$", 0},
-        Failure{"RealSizeLimit", {}, nullptr, 20000, 101, "^Runtime error 101 at 0001:0A9E\\.\n$", 20000}),
+        Failure{"InPlaceTrailer", {24, EROFS}, nullptr, 0, 150, "^Runtime error 150 at 0001:0B12\\.\n$", true, 88244},
+        Failure{"InPlaceFinalHeader", {25, EIO}, nullptr, 0, 101, "^Runtime error 101 at 0001:0B25\\.\n$", true,
+                88292},
+        Failure{"InPlaceClose", {0, 0, false, EBADF}, nullptr, 0, 6, "^Runtime error 006 at 0001:0B37\\.\n$", true,
+                88292},
+        Failure{"InPlaceRealSizeLimit", {}, nullptr, 20000, 101, "^Runtime error 101 at 0001:0A9E\\.\n$", true,
+                20000}),
     [](const testing::TestParamInfo<Failure>& info) { return std::string(info.param.name); });
 
 void ShoutingReporter(const char* text) { std::fprintf(stderr, "REPORTED <%s>\n", text); }

@@ -1,0 +1,161 @@
+#!/usr/bin/env python3
+"""The window's file output on a full disk and under signals, as a person's
+system does it to the program: the previous file is kept and nothing is
+left beside it.
+
+Usage: file_safety_e2e.py SCENARIO --orvanta PATH --cli PATH [--artifacts DIR]
+
+Exit status 77 means the scenario cannot run here (it says why).
+"""
+
+import argparse
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import time
+
+sys.dont_write_bytecode = True  # keep the source tree free of caches
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from desktop import Desktop, DesktopError, is_bluish  # noqa: E402
+from orvanta_e2e import (MAKE_FILE_BUTTON, TEXT_HEIGHT, CheckFailed, Session, check, files_equal,  # noqa: E402
+                         left_edge, reference_file, thumb_face)
+
+PARTIAL = ".orvanta-partial-"
+SKIP = 77
+
+
+class Skipped(Exception):
+    pass
+
+
+def answer_runtime_error(s, status):
+    s.d.wait_window("Error")
+    box = s.d.find_windows("Error")[0]
+    s.d.activate(box)
+    s.d.key("Return")
+    got = s.exit_status()
+    check(got == status, f"the failed write should end with status {status}, got {got}")
+
+
+def scenario_full_disk(s):
+    """A disk too small for the new file beside the previous one."""
+    disk = os.path.join(s.d.workdir, "small-disk")
+    os.mkdir(disk)
+    mount = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=128k", "tmpfs", disk],
+                           capture_output=True, text=True)
+    if mount.returncode != 0:
+        raise Skipped(f"cannot mount a small tmpfs here: {mount.stderr.strip()}")
+    try:
+        ref = reference_file(s, "reference.wav", [])
+        out = os.path.join(disk, "tone.wav")
+        shutil.copyfile(ref, out)  # the previous file, 88292 bytes of 128 KiB
+        s.enter_file_name(out)
+        s.make_file_and_answer("Return")
+        answer_runtime_error(s, 101)
+        check(files_equal(out, ref), "the previous file is kept, byte for byte")
+        left = sorted(os.listdir(disk))
+        check(left == ["tone.wav"], f"nothing is left beside the file, found {left}")
+    finally:
+        subprocess.run(["umount", disk], capture_output=True)
+
+
+def set_length_to_ten(s):
+    before = s.shot()
+    length_rect = (96, 80, 176, 80 + TEXT_HEIGHT)
+    x0, x1 = thumb_face(before, 80)
+    s.click(((x0 + x1) // 2, 88))
+    s.d.key("Tab")
+    s.d.key("End")
+    wide_before = left_edge(before, length_rect, is_bluish)
+    s.wait_shot(lambda i: left_edge(i, length_rect, is_bluish) is not None
+                and left_edge(i, length_rect, is_bluish) < wide_before - 4,
+                "the length text to read 10.0 Sec")
+
+
+def run_until_temporary(s, out, previous):
+    """Lets the stopped program run in slices of about a millisecond until
+    its temporary appears; True when it is stopped mid-write so."""
+    for _ in range(20000):
+        if any(PARTIAL in n for n in os.listdir(s.d.workdir)):
+            return True
+        if os.path.getsize(out) != len(previous):
+            return False  # the run was over before it could be caught
+        s.proc.send_signal(signal.SIGCONT)
+        time.sleep(0.001)
+        s.proc.send_signal(signal.SIGSTOP)
+    return False
+
+
+def signal_mid_write(s, sig):
+    """The signal arrives while the file is being written: the program
+    removes its temporary and dies of that signal, as a shell expects."""
+    previous = b"previous file"
+    out = os.path.join(s.d.workdir, "tone.wav")
+    whole = 44 + 10 * 22050 * 4 + 48  # 10 s of the default stereo 16 bit tone
+    set_length_to_ten(s)
+    s.enter_file_name(out)
+    for _ in range(5):
+        with open(out, "wb") as f:
+            f.write(previous)
+        s.click(MAKE_FILE_BUTTON)
+        box = s.d.wait_window("ATTENTION")
+        s.d.activate(box)
+        s.d.key("Return")
+        s.proc.send_signal(signal.SIGSTOP)
+        if run_until_temporary(s, out, previous):
+            s.proc.send_signal(sig)
+            s.proc.send_signal(signal.SIGCONT)
+            got = s.exit_status()
+            check(got == -sig, f"the program should die of {sig.name}, got status {got}")
+            with open(out, "rb") as f:
+                check(f.read() == previous, "the previous file is kept")
+            left = [n for n in os.listdir(s.d.workdir) if PARTIAL in n]
+            check(not left, f"nothing is left beside the file, found {left}")
+            return
+        s.proc.send_signal(signal.SIGCONT)
+        s.wait_run_finished(out, whole)
+    raise CheckFailed("no run could be caught in the middle of writing")
+
+
+SCENARIOS = {
+    "full_disk": scenario_full_disk,
+    "sigterm_mid_write": lambda s: signal_mid_write(s, signal.SIGTERM),
+    "sigint_mid_write": lambda s: signal_mid_write(s, signal.SIGINT),
+    "sighup_mid_write": lambda s: signal_mid_write(s, signal.SIGHUP),
+}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("scenario", choices=sorted(SCENARIOS))
+    parser.add_argument("--orvanta", required=True)
+    parser.add_argument("--cli", required=True)
+    parser.add_argument("--screen", default="1024x768")
+    parser.add_argument("--artifacts")
+    args = parser.parse_args()
+    width, height = (int(v) for v in args.screen.split("x"))
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(124))
+    try:
+        with Desktop(width, height) as d:
+            s = Session(d, os.path.abspath(args.orvanta), os.path.abspath(args.cli), args.artifacts)
+            try:
+                s.start()
+                SCENARIOS[args.scenario](s)
+            except (CheckFailed, DesktopError, subprocess.TimeoutExpired):
+                s.save_failure(f"{args.scenario}-{args.screen}")
+                raise
+    except Skipped as e:
+        print(f"skipped {args.scenario}: {e}")
+        return SKIP
+    except (CheckFailed, DesktopError, subprocess.TimeoutExpired) as e:
+        print(f"FAILED {args.scenario} at {args.screen}: {e}", file=sys.stderr)
+        return 1
+    print(f"passed {args.scenario} at {args.screen}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
