@@ -103,6 +103,13 @@ def check_contents(args, scratch):
         check(any(re.fullmatch(rf"{re.escape(library)} \(>= [^)]+\)", d) for d in depends),
               f"Depends has no versioned {library}: {depends}")
     check("fonts-dejavu-extra" in names, f"Depends lacks fonts-dejavu-extra: {depends}")
+    # The engine's binary128 arithmetic comes from libquadmath on x86-64
+    # only; where long double is binary128 the C library serves.
+    if architecture == "amd64":
+        check(any(re.fullmatch(r"libquadmath0 \(>= [^)]+\)", d) for d in depends),
+              f"Depends has no versioned libquadmath0: {depends}")
+    else:
+        check("libquadmath0" not in names, f"Depends has libquadmath0 on {architecture}: {depends}")
 
     listing = run(["dpkg-deb", "-c", args.deb]).splitlines()
     entries = []
