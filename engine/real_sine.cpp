@@ -3,8 +3,8 @@
 // range, is decided with long double and, if need be, quad precision.
 #include <cfloat>
 #include <cmath>
-#include <quadmath.h>
 
+#include "engine/quad.h"
 #include "engine/real.h"
 
 namespace {
@@ -37,7 +37,8 @@ bool RoundClear(T v, int digits, int marginUlps, double& out, Frexp frexpT, Ldex
 
 double Real::SineNearMidpoint(double x) {
   double out = 0;
-  if constexpr (LDBL_MANT_DIG > DBL_MANT_DIG) {
+  // Where long double is the quad type itself the quad step below decides.
+  if constexpr (LDBL_MANT_DIG > DBL_MANT_DIG && LDBL_MANT_DIG < quad::MantDigits) {
     const long double sl = sinl(static_cast<long double>(x));
     if (RoundClear<long double>(
             sl, LDBL_MANT_DIG, LongMarginUlps, out, [](long double v, int* e) { return frexpl(v, e); },
@@ -45,16 +46,13 @@ double Real::SineNearMidpoint(double x) {
       return out;
   }
 
-  const __float128 sq = sinq(static_cast<__float128>(x));
-  if (RoundClear<__float128>(
-          sq, FLT128_MANT_DIG, QuadMarginUlps, out, [](__float128 v, int* e) { return frexpq(v, e); },
-          [](__float128 v, int e) { return ldexpq(v, e); }, [](__float128 v) { return floorq(v); }))
-    return out;
+  const Quad sq = quad::Sin(static_cast<Quad>(x));
+  if (RoundClear<Quad>(sq, quad::MantDigits, QuadMarginUlps, out, quad::Frexp, quad::Ldexp, quad::Floor)) return out;
   // Within a few units of 2^-113 of a midpoint: the nearest Real by the
   // quad sine is as good as any answer can be here.
   int exponent = 0;
-  const __float128 m = frexpq(sq < 0 ? -sq : sq, &exponent);
-  const double k = static_cast<double>(floorq(ldexpq(m, 40) + 0.5Q));
+  const Quad m = quad::Frexp(sq < 0 ? -sq : sq, &exponent);
+  const double k = static_cast<double>(quad::Floor(quad::Ldexp(m, 40) + Quad(0.5)));
   const double magnitude = std::ldexp(k, exponent - 40);
   return sq < 0 ? -magnitude : magnitude;
 }

@@ -13,24 +13,22 @@
 // sine at every phase of a dense grid over [0, PhaseSineLimit], at many
 // pseudo-random 40-bit phases and around each multiple of pi/2, where the
 // reduction changes branch or the sine crosses zero.
-#include <quadmath.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 
+#include "engine/quad.h"
 #include "engine/sine_kernel.h"
 
 namespace {
 
-using Quad = __float128;
 constexpr std::size_t N = sine_kernel::Terms;
 
 // g(u) for u > 0, with r = sqrt(u); quad keeps the cancellation harmless.
 Quad G(Quad u) {
-  const Quad r = sqrtq(u);
-  return (sinq(r) - r) / (u * r);
+  const Quad r = quad::Sqrt(u);
+  return (quad::Sin(r) - r) / (u * r);
 }
 
 // Solves a * x = b (N by N) by Gaussian elimination with partial pivoting.
@@ -38,7 +36,7 @@ void Solve(Quad (&a)[N][N], Quad (&b)[N], Quad (&x)[N]) {
   for (std::size_t col = 0; col < N; ++col) {
     std::size_t pivot = col;
     for (std::size_t row = col + 1; row < N; ++row)
-      if (fabsq(a[row][col]) > fabsq(a[pivot][col])) pivot = row;
+      if (quad::Fabs(a[row][col]) > quad::Fabs(a[pivot][col])) pivot = row;
     std::swap(a[col], a[pivot]);
     std::swap(b[col], b[pivot]);
     for (std::size_t row = col + 1; row < N; ++row) {
@@ -56,20 +54,20 @@ void Solve(Quad (&a)[N][N], Quad (&b)[N], Quad (&x)[N]) {
 
 sine_kernel::Constants Fit() {
   // Room above pi/2 for a k chosen by a rounded x / pi.
-  const Quad halfWidth = M_PI_2q * (1 + 0x1p-20Q);
+  const Quad halfWidth = quad::HalfPi * (1 + Quad(0x1p-20));
   const Quad u0 = halfWidth * halfWidth;
   Quad a[N][N], b[N], q[N];
   for (std::size_t j = 0; j < N; ++j) {
-    const Quad u = u0 / 2 * (1 - cosq(M_PIq * (2 * j + 1) / (2 * N)));
+    const Quad u = u0 / 2 * (1 - quad::Cos(quad::Pi * (2 * j + 1) / (2 * N)));
     Quad power = 1;
     for (std::size_t k = 0; k < N; ++k, power *= u) a[j][k] = power;
     b[j] = G(u);
   }
   Solve(a, b, q);
   sine_kernel::Constants c{};
-  c.InvPi = static_cast<double>(1 / M_PIq);
-  c.PiHead = static_cast<double>(M_PIq);
-  c.PiTail = static_cast<double>(M_PIq - c.PiHead);
+  c.InvPi = static_cast<double>(1 / quad::Pi);
+  c.PiHead = static_cast<double>(quad::Pi);
+  c.PiTail = static_cast<double>(quad::Pi - c.PiHead);
   for (std::size_t k = 0; k < N; ++k) c.Q[k] = static_cast<double>(q[k]);
   return c;
 }
@@ -90,13 +88,13 @@ struct Errors {
 
 void Measure(const sine_kernel::Constants& c, double x, Errors& e) {
   if (!(x >= 0 && x <= PhaseSineLimit)) return;
-  const Quad exact = sinq(x);
+  const Quad exact = quad::Sin(x);
   // The unit in the last place of a double of the exact sine's binade.
   int exponent = 0;
-  frexpq(exact, &exponent);
-  const Quad ulp = ldexpq(1, exponent - 53);
+  quad::Frexp(exact, &exponent);
+  const Quad ulp = quad::Ldexp(1, exponent - 53);
   for (const double s : {sine_kernel::Sine<false>(x, c), sine_kernel::Sine<true>(x, c)}) {
-    const Quad error = fabsq(static_cast<Quad>(s) - exact);
+    const Quad error = quad::Fabs(static_cast<Quad>(s) - exact);
     e.Absolute = std::max(e.Absolute, static_cast<double>(error));
     if (exact != 0) e.Ulps = std::max(e.Ulps, static_cast<double>(error / ulp));
   }
@@ -113,7 +111,7 @@ Errors MeasureAll(const sine_kernel::Constants& c) {
     Measure(c, Round40(PhaseSineLimit * static_cast<double>(state >> 11) * 0x1p-53), e);
   }
   for (int j = 1; j <= 4; ++j) {
-    const double centre = Round40(static_cast<double>(j * M_PI_2q));
+    const double centre = Round40(static_cast<double>(j * quad::HalfPi));
     const double unit = std::ldexp(1.0, std::ilogb(centre) - 39);
     for (int m = -4096; m <= 4096; ++m) Measure(c, centre + m * unit, e);
     for (int p = 1; p <= 40; ++p) {

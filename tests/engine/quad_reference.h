@@ -2,14 +2,12 @@
 // 40 significant bits with ties away from zero.
 #pragma once
 
-#include <quadmath.h>
-
-using Quad = __float128;
+#include "engine/quad.h"
 
 inline Quad Round40(Quad q) {
   if (q == 0) return 0;
   int e = 0;
-  const Quad m = frexpq(fabsq(q), &e);
-  const Quad r = ldexpq(floorq(ldexpq(m, 40) + 0.5Q), e - 40);
+  const Quad m = quad::Frexp(quad::Fabs(q), &e);
+  const Quad r = quad::Ldexp(quad::Floor(quad::Ldexp(m, 40) + Quad(0.5)), e - 40);
   return q < 0 ? -r : r;
 }

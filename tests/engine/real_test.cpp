@@ -116,7 +116,7 @@ TEST(Real, SineIsCorrectlyRounded) {
   std::uniform_real_distribution<double> phase(0.0, 2 * M_PI);
   for (int i = 0; i < 200000; ++i) {
     const Real p = Real::FromDouble(phase(rng));
-    ASSERT_EQ(Sin(p).ToDouble(), static_cast<double>(Round40(sinq(p.ToDouble())))) << p.ToDouble();
+    ASSERT_EQ(Sin(p).ToDouble(), static_cast<double>(Round40(quad::Sin(p.ToDouble())))) << p.ToDouble();
   }
   EXPECT_EQ(Sin(Real()), Real());
 }

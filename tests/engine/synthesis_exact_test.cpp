@@ -16,8 +16,8 @@ struct Channel {
   Quad Phase = 0, Step = 0;
 
   int Next(Quad twoPi, bool bits16, bool square) {
-    const Quad s = Round40(sinq(Phase));
-    long v = static_cast<long>(truncq(Round40(s * (bits16 ? 16383 : 63))));
+    const Quad s = Round40(quad::Sin(Phase));
+    long v = static_cast<long>(quad::Trunc(Round40(s * (bits16 ? 16383 : 63))));
     Phase = Round40(Phase + Step);
     if (Phase > twoPi) Phase = Round40(Phase - twoPi);
     if (bits16) return square ? (v <= 0 ? -16383 : 16383) : static_cast<int>(v);
@@ -47,7 +47,7 @@ TEST(FillBlockExactness, EverySampleMatchesTheReference) {
     if (stepOverride != 0) {
       state.LeftStep = state.RightStep = Real::FromDouble(stepOverride);
     }
-    const Quad twoPi = Round40(2 * M_PIq);
+    const Quad twoPi = Round40(2 * quad::Pi);
     ASSERT_EQ(static_cast<double>(twoPi), state.TwoPi.ToDouble());
     Channel left{0, Round40(Round40(Quad(c.Left) * twoPi) / c.Rate)};
     Channel right{0, Round40(Round40(Quad(c.Right) * twoPi) / c.Rate)};
@@ -92,7 +92,7 @@ TEST(FillBlockExactness, SmallWholeUnitStepsMatchTheReference) {
     state.LeftStep = state.RightStep = Real::FromDouble(c.step);
     state.LeftPhase = Real::FromDouble(c.left);
     state.RightPhase = Real::FromDouble(c.right);
-    const Quad twoPi = Round40(2 * M_PIq);
+    const Quad twoPi = Round40(2 * quad::Pi);
     Channel left{Round40(c.left), Round40(c.step)}, right{Round40(c.right), Round40(c.step)};
     ASSERT_EQ(static_cast<double>(left.Phase), state.LeftPhase.ToDouble());
     ASSERT_EQ(static_cast<double>(right.Phase), state.RightPhase.ToDouble());
