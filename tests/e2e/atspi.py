@@ -30,6 +30,8 @@ import subprocess
 import tempfile
 import time
 
+from desktop import stop_processes
+
 LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 PR_SET_PDEATHSIG = 1
 
@@ -141,21 +143,8 @@ class AccessibilityBus:
         return out[start + 1:end] if 0 <= start < end else None
 
     def close(self):
-        for proc in reversed(self.procs):
-            if proc.poll() is None:
-                try:
-                    os.killpg(proc.pid, signal.SIGTERM)
-                except ProcessLookupError:
-                    pass
-        for proc in reversed(self.procs):
-            try:
-                proc.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                try:
-                    os.killpg(proc.pid, signal.SIGKILL)
-                except ProcessLookupError:
-                    pass
-                proc.wait(timeout=5)
+        stop_processes(self.procs)
+        for proc in self.procs:
             if proc.stdout:
                 proc.stdout.close()
         self.procs = []

@@ -32,7 +32,8 @@ import warnings
 sys.dont_write_bytecode = True  # keep the source tree free of caches
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from desktop import PR_SET_PDEATHSIG, Desktop, DesktopError, Image, _libc, wait_until  # noqa: E402
+from desktop import (PR_SET_PDEATHSIG, Desktop, DesktopError, Image, _libc,  # noqa: E402
+                     stop_processes, wait_until)
 from orvanta_e2e import CheckFailed, Session, check, files_equal  # noqa: E402
 
 SCREEN = (1024, 768)
@@ -150,18 +151,7 @@ class WaylandSession:
         return Image(ppm), pngs[0]
 
     def close(self):
-        for proc in reversed(self.procs):
-            if proc.poll() is None:
-                try:
-                    os.killpg(proc.pid, signal.SIGTERM)
-                except ProcessLookupError:
-                    pass
-        for proc in reversed(self.procs):
-            try:
-                proc.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                os.killpg(proc.pid, signal.SIGKILL)
-                proc.wait(timeout=5)
+        stop_processes(self.procs)
         shutil.rmtree(self.workdir, ignore_errors=True)
 
 
