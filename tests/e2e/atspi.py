@@ -247,20 +247,22 @@ def find(root, name=None, role=None, predicate=None, timeout=10):
     return wait_until(lambda: (find_all(root, name, role, predicate) or [None])[0], timeout, what)
 
 
+def _required(obj, iface, lacking):
+    """iface, one of obj's interfaces; fails telling what obj lacks when it is None."""
+    if iface is None:
+        raise AtspiError(f"{role(obj)} {name(obj)!r} {lacking}")
+    return iface
+
+
 def value(obj):
     """(current, minimum, maximum, step) of the value interface."""
-    v = obj.get_value_iface()
-    if v is None:
-        raise AtspiError(f"{role(obj)} {name(obj)!r} has no value")
+    v = _required(obj, obj.get_value_iface(), "has no value")
     return (v.get_current_value(), v.get_minimum_value(), v.get_maximum_value(),
             v.get_minimum_increment())
 
 
 def set_value(obj, number):
-    v = obj.get_value_iface()
-    if v is None:
-        raise AtspiError(f"{role(obj)} {name(obj)!r} has no value")
-    return v.set_current_value(number)
+    return _required(obj, obj.get_value_iface(), "has no value").set_current_value(number)
 
 
 def text(obj):
@@ -271,9 +273,7 @@ def text(obj):
 
 
 def set_text(obj, value):
-    t = obj.get_editable_text_iface()
-    if t is None:
-        raise AtspiError(f"{role(obj)} {name(obj)!r} cannot be edited")
+    t = _required(obj, obj.get_editable_text_iface(), "cannot be edited")
     return t.set_text_contents(value)
 
 
