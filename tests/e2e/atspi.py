@@ -30,6 +30,7 @@ import subprocess
 import tempfile
 import time
 
+import desktop
 from desktop import stop_processes
 
 LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
@@ -42,14 +43,7 @@ class AtspiError(Exception):
 
 def wait_until(predicate, timeout, what, interval=0.05):
     """Polls predicate until it returns a true value; fails after timeout."""
-    deadline = time.monotonic() + timeout
-    while True:
-        result = predicate()
-        if result:
-            return result
-        if time.monotonic() >= deadline:
-            raise AtspiError(f"timed out after {timeout} s waiting for {what}")
-        time.sleep(interval)
+    return desktop.wait_until(predicate, timeout, what, interval, error=AtspiError)
 
 
 def _die_with_parent():

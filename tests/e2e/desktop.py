@@ -31,15 +31,16 @@ def _libc():
     return ctypes.CDLL(None, use_errno=True)
 
 
-def wait_until(predicate, timeout, what, interval=0.05):
-    """Polls predicate until it returns a true value; fails after timeout."""
+def wait_until(predicate, timeout, what, interval=0.05, error=DesktopError):
+    """Polls predicate until it returns a true value; fails after timeout,
+    raising error."""
     deadline = time.monotonic() + timeout
     while True:
         result = predicate()
         if result:
             return result
         if time.monotonic() >= deadline:
-            raise DesktopError(f"timed out after {timeout} s waiting for {what}")
+            raise error(f"timed out after {timeout} s waiting for {what}")
         time.sleep(interval)
 
 
