@@ -30,6 +30,9 @@ import subprocess
 import tempfile
 import time
 
+import desktop
+from desktop import stop_processes
+
 LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 PR_SET_PDEATHSIG = 1
 
@@ -40,14 +43,7 @@ class AtspiError(Exception):
 
 def wait_until(predicate, timeout, what, interval=0.05):
     """Polls predicate until it returns a true value; fails after timeout."""
-    deadline = time.monotonic() + timeout
-    while True:
-        result = predicate()
-        if result:
-            return result
-        if time.monotonic() >= deadline:
-            raise AtspiError(f"timed out after {timeout} s waiting for {what}")
-        time.sleep(interval)
+    return desktop.wait_until(predicate, timeout, what, interval, error=AtspiError)
 
 
 def _die_with_parent():
@@ -141,21 +137,8 @@ class AccessibilityBus:
         return out[start + 1:end] if 0 <= start < end else None
 
     def close(self):
-        for proc in reversed(self.procs):
-            if proc.poll() is None:
-                try:
-                    os.killpg(proc.pid, signal.SIGTERM)
-                except ProcessLookupError:
-                    pass
-        for proc in reversed(self.procs):
-            try:
-                proc.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                try:
-                    os.killpg(proc.pid, signal.SIGKILL)
-                except ProcessLookupError:
-                    pass
-                proc.wait(timeout=5)
+        stop_processes(self.procs)
+        for proc in self.procs:
             if proc.stdout:
                 proc.stdout.close()
         self.procs = []
@@ -258,20 +241,22 @@ def find(root, name=None, role=None, predicate=None, timeout=10):
     return wait_until(lambda: (find_all(root, name, role, predicate) or [None])[0], timeout, what)
 
 
+def _required(obj, iface, lacking):
+    """iface, one of obj's interfaces; fails telling what obj lacks when it is None."""
+    if iface is None:
+        raise AtspiError(f"{role(obj)} {name(obj)!r} {lacking}")
+    return iface
+
+
 def value(obj):
     """(current, minimum, maximum, step) of the value interface."""
-    v = obj.get_value_iface()
-    if v is None:
-        raise AtspiError(f"{role(obj)} {name(obj)!r} has no value")
+    v = _required(obj, obj.get_value_iface(), "has no value")
     return (v.get_current_value(), v.get_minimum_value(), v.get_maximum_value(),
             v.get_minimum_increment())
 
 
 def set_value(obj, number):
-    v = obj.get_value_iface()
-    if v is None:
-        raise AtspiError(f"{role(obj)} {name(obj)!r} has no value")
-    return v.set_current_value(number)
+    return _required(obj, obj.get_value_iface(), "has no value").set_current_value(number)
 
 
 def text(obj):
@@ -282,9 +267,7 @@ def text(obj):
 
 
 def set_text(obj, value):
-    t = obj.get_editable_text_iface()
-    if t is None:
-        raise AtspiError(f"{role(obj)} {name(obj)!r} cannot be edited")
+    t = _required(obj, obj.get_editable_text_iface(), "cannot be edited")
     return t.set_text_contents(value)
 
 

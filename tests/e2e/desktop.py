@@ -31,16 +31,38 @@ def _libc():
     return ctypes.CDLL(None, use_errno=True)
 
 
-def wait_until(predicate, timeout, what, interval=0.05):
-    """Polls predicate until it returns a true value; fails after timeout."""
+def wait_until(predicate, timeout, what, interval=0.05, error=DesktopError):
+    """Polls predicate until it returns a true value; fails after timeout,
+    raising error."""
     deadline = time.monotonic() + timeout
     while True:
         result = predicate()
         if result:
             return result
         if time.monotonic() >= deadline:
-            raise DesktopError(f"timed out after {timeout} s waiting for {what}")
+            raise error(f"timed out after {timeout} s waiting for {what}")
         time.sleep(interval)
+
+
+def stop_processes(procs):
+    """Ends processes started in sessions of their own, last started first:
+    SIGTERM to each one's process group, then SIGKILL to any still there
+    after 5 s."""
+    for proc in reversed(procs):
+        if proc.poll() is None:
+            try:
+                os.killpg(proc.pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+    for proc in reversed(procs):
+        try:
+            proc.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            try:
+                os.killpg(proc.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            proc.wait(timeout=5)
 
 
 class Image:
@@ -187,21 +209,7 @@ class Desktop:
             raise DesktopError("openbox did not start: " + log.read().decode(errors="replace"))
 
     def close(self):
-        for proc in reversed(self.procs):
-            if proc.poll() is None:
-                try:
-                    os.killpg(proc.pid, signal.SIGTERM)
-                except ProcessLookupError:
-                    pass
-        for proc in reversed(self.procs):
-            try:
-                proc.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                try:
-                    os.killpg(proc.pid, signal.SIGKILL)
-                except ProcessLookupError:
-                    pass
-                proc.wait(timeout=5)
+        stop_processes(self.procs)
         self.procs = []
         shutil.rmtree(self.workdir, ignore_errors=True)
 

@@ -27,12 +27,13 @@ import subprocess
 import sys
 import tempfile
 import time
-import warnings
 
 sys.dont_write_bytecode = True  # keep the source tree free of caches
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from desktop import PR_SET_PDEATHSIG, Desktop, DesktopError, Image, _libc, wait_until  # noqa: E402
+import atspi  # noqa: E402
+from desktop import (PR_SET_PDEATHSIG, Desktop, DesktopError, Image, _libc,  # noqa: E402
+                     stop_processes, wait_until)
 from orvanta_e2e import CheckFailed, Session, check, files_equal  # noqa: E402
 
 SCREEN = (1024, 768)
@@ -86,6 +87,7 @@ class WaylandSession:
         os.chmod(self.runtime, 0o700)  # whatever the umask
         self.socket = f"orvanta-e2e-{os.getpid()}"
         self.procs = []
+        self.bus = None
         base = {k: v for k, v in os.environ.items() if k not in FOREIGN}
         base.update(XDG_RUNTIME_DIR=self.runtime, HOME=self.workdir)
         self.env = base
@@ -114,19 +116,11 @@ class WaylandSession:
         self.env["WAYLAND_DISPLAY"] = self.socket
 
     def start_bus(self):
-        path = os.path.join(self.workdir, "bus")
-        address = f"unix:path={path}"
-        self.spawn(["dbus-daemon", "--session", "--nofork", f"--address={address}"], self.env,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_until(lambda: os.path.exists(path), 10, "the session bus")
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
-        launcher = next((p for p in ("/usr/libexec/at-spi-bus-launcher",
-                                     "/usr/lib/at-spi2-core/at-spi-bus-launcher")
-                         if os.path.exists(p)), None)
-        if not launcher:
-            raise DesktopError("at-spi-bus-launcher is missing (package at-spi2-core)")
-        self.spawn([launcher, "--launch-immediately"], self.env,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        """A session bus with the AT-SPI bus on it, for the program and for
+        reading it; self.env then names that session bus."""
+        self.bus = atspi.AccessibilityBus(self.env, screen_reader=False)
+        self.bus.start()
+        self.env = self.bus.env
 
     def log(self, name):
         try:
@@ -150,89 +144,10 @@ class WaylandSession:
         return Image(ppm), pngs[0]
 
     def close(self):
-        for proc in reversed(self.procs):
-            if proc.poll() is None:
-                try:
-                    os.killpg(proc.pid, signal.SIGTERM)
-                except ProcessLookupError:
-                    pass
-        for proc in reversed(self.procs):
-            try:
-                proc.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                os.killpg(proc.pid, signal.SIGKILL)
-                proc.wait(timeout=5)
+        stop_processes(self.procs)
+        if self.bus:
+            self.bus.close()
         shutil.rmtree(self.workdir, ignore_errors=True)
-
-
-# AT-SPI ------------------------------------------------------------------
-
-class Accessibility:
-    """The program's accessible objects, read over the session's a11y bus."""
-
-    def __init__(self, bus_address, pid):
-        # The library reads the session bus from the environment when it
-        # starts, and starts once per process.
-        os.environ["DBUS_SESSION_BUS_ADDRESS"] = bus_address
-        os.environ.pop("AT_SPI_BUS_ADDRESS", None)
-        import gi
-        gi.require_version("Atspi", "2.0")
-        from gi.repository import Atspi
-        self.Atspi = Atspi
-        Atspi.init()
-        Atspi.set_timeout(5000, 15000)
-        self.pid = pid
-
-    def application(self):
-        desktop = self.Atspi.get_desktop(0)
-        desktop.clear_cache()
-        for i in range(desktop.get_child_count()):
-            app = desktop.get_child_at_index(i)
-            try:
-                if app is not None and app.get_process_id() == self.pid:
-                    return app
-            except Exception:  # an application that went away meanwhile
-                continue
-        return None
-
-    def find(self, role, name):
-        """Showing objects of role named name, depth first."""
-        app = self.application()
-        if app is None:
-            return []
-        app.clear_cache()
-        found = []
-
-        def walk(node, depth):
-            if node is None or depth > 12:
-                return
-            try:
-                if (node.get_role() == role and node.get_name() == name
-                        and node.get_state_set().contains(self.Atspi.StateType.SHOWING)):
-                    found.append(node)
-                for i in range(node.get_child_count()):
-                    walk(node.get_child_at_index(i), depth + 1)
-            except Exception:  # objects that go while they are read
-                return
-
-        walk(app, 0)
-        return found
-
-    def wait_button(self, name, timeout=20):
-        return wait_until(lambda: self.find(self.Atspi.Role.PUSH_BUTTON, name), timeout,
-                          f"a showing button {name!r} over AT-SPI", interval=0.2)[0]
-
-    def press(self, button):
-        # Accessible objects carry the Action interface's calls themselves.
-        # The library marks get_action_name deprecated for a get_name that
-        # its Python binding does not offer (it would clash with the
-        # object's own).
-        action = self.Atspi.Action
-        with warnings.catch_warnings():
-            warnings.simplefilter("ignore", DeprecationWarning)
-            names = [action.get_action_name(button, i) for i in range(action.get_n_actions(button))]
-        check("Press" in names, f"{button.get_name()!r} has no Press action: {names}")
-        action.do_action(button, names.index("Press"))
 
 
 # The scenario -----------------------------------------------------------
@@ -307,26 +222,33 @@ def run(args, reference, w):
     errors = w.log("stderr.txt")
     check("cannot start" not in errors, errors)
 
-    a11y = Accessibility(w.env["DBUS_SESSION_BUS_ADDRESS"], proc.pid)
+    app = w.bus.find_application(proc.pid)
+
+    def showing(obj):
+        return atspi.has_state(obj, "showing")
+
+    def wait_button(name, timeout=20):
+        return atspi.find(app, name, "push button", showing, timeout)
+
     # The Info dialog, then the confirmation: each a window of its own that
     # the main window owns.
     for button, what in (("Info", "the Info dialog"), ("Make File", "the message box")):
-        a11y.press(a11y.wait_button(button))
-        ok = a11y.wait_button("OK")
+        atspi.do_action(wait_button(button), "Press")
+        ok = wait_button("OK")
         made, parents = toplevels_and_parents(w.log("stderr.txt"))
         check(len(made) >= 2 and (made[-1], made[0]) in parents,
               f"{what} should be attached to the main window "
               f"(toplevels {made}, set_parent {parents})")
-        a11y.press(ok)
+        atspi.do_action(ok, "Press")
         if button == "Info":
-            wait_until(lambda: not a11y.find(a11y.Atspi.Role.PUSH_BUTTON, "OK"), 10,
+            wait_until(lambda: not atspi.find_all(app, "OK", "push button", showing), 10,
                        "the Info dialog to close", interval=0.2)
     out = os.path.join(w.workdir, "anyname.wav")
     wait_until(lambda: os.path.exists(out) and os.path.getsize(out) == ref_size, 60,
                f"the file to reach {ref_size} bytes")
-    exit_button = a11y.wait_button("Exit", 30)
+    exit_button = wait_button("Exit", 30)
     check(files_equal(out, reference), "the file written on Wayland differs from orvanta-cli's")
-    a11y.press(exit_button)
+    atspi.do_action(exit_button, "Press")
     try:
         status = proc.wait(timeout=15)
     except subprocess.TimeoutExpired:
@@ -351,6 +273,7 @@ def main():
     args = parser.parse_args()
     args.orvanta = os.path.abspath(args.orvanta)
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(124))
+    errors = (CheckFailed, DesktopError, atspi.AtspiError, subprocess.TimeoutExpired)
     w = None
     try:
         args.x11_picture = x11_client_area(args.orvanta, args.cli)
@@ -360,14 +283,14 @@ def main():
         check(result.returncode == 0, "orvanta-cli failed: " + result.stderr.decode(errors="replace"))
         try:
             run(args, reference, w)
-        except (CheckFailed, DesktopError, subprocess.TimeoutExpired):
+        except errors:
             if args.artifacts:
                 os.makedirs(args.artifacts, exist_ok=True)
                 for name in ("stderr.txt", "weston.log"):
                     with open(os.path.join(args.artifacts, "wayland-" + name), "w") as f:
                         f.write(w.log(name)[-200000:])
             raise
-    except (CheckFailed, DesktopError, subprocess.TimeoutExpired) as e:
+    except errors as e:
         print(f"FAILED wayland: {e}", file=sys.stderr)
         return 1
     finally:

@@ -24,38 +24,16 @@
 
 namespace {
 
-constexpr int IdBar = 501;
-constexpr int IdEdit = 301;
-constexpr int IdFirst = 101;
-constexpr int IdSecond = 102;
-
 using Got = std::vector<std::pair<int, int>>;  // (id, code)
 
-class ToolWindow : public TestWindow {
+// The second button is a small one that tells its choice.
+class ToolWindow : public ControlsWindow {
  public:
-  ToolWindow() : TestWindow(320, 200) {
-    bar = new ScrollBar(this, IdBar, 10, 10, 160, 0);
-    edit = new Edit(this, IdEdit, "anyname.wav", 10, 40, 160, 24, 78);
-    first = new Button(this, IdFirst, "First", 10, 80, 100, 24);
-    second = new Button(this, IdSecond, "", 120, 80, 12, 18);
-    for (int id : {IdBar, IdEdit, IdFirst, IdSecond}) {
-      BindResponse(id, [this](const Message& m) {
-        got.push_back({m.id, m.code});
-        positions.push_back(m.position);
-      });
-    }
-  }
-  ScrollBar* bar;
-  Edit* edit;
-  Button* first;
-  Button* second;
-  Got got;
-  std::vector<int> positions;
+  ToolWindow() : ControlsWindow("", 12, 18) {}
 
  protected:
   void SetupWindow() override {
-    bar->SetRange(1, 100);
-    bar->SetPosition(10);
+    ControlsWindow::SetupWindow();
     SetAccessibleName(bar->HWindow(), "Length");
     SetAccessibleValueScale(bar->HWindow(), 10);
     SetAccessibleValue(bar->HWindow(), "  1.0 Sec");
@@ -71,29 +49,13 @@ QAccessibleInterface* Tool(const Window* window) {
   return QAccessible::queryAccessibleInterface(WidgetFor(window));
 }
 
-class Accessibility : public ::testing::Test {
+class Accessibility : public ActiveWindowTest<ToolWindow> {
  protected:
-  void SetUp() override {
-    window = new ToolWindow;
-    ASSERT_TRUE(window->Create());
-    window->Show(SW_SHOWNORMAL);
-    frame = WidgetFor(window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
-    Settle();
-  }
   void TearDown() override {
     QAccessible::setActive(false);
-    delete window;
-    Settle();
-  }
-  void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QTest::keyClick(frame->windowHandle(), key, modifiers);
-    Settle();
+    ActiveWindowTest::TearDown();
   }
   QFocusFrame* Mark() const { return frame->findChild<QFocusFrame*>(); }
-
-  ToolWindow* window = nullptr;
-  QWidget* frame = nullptr;
 };
 
 TEST_F(Accessibility, NamesRolesAndValuesAsTheWindowShowsThem) {

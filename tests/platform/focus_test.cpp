@@ -18,59 +18,17 @@
 
 namespace {
 
-constexpr int IdBar = 501;
-constexpr int IdEdit = 301;
-constexpr int IdFirst = 101;
-constexpr int IdSecond = 102;
-
 using Got = std::vector<std::pair<int, int>>;  // (id, code)
 
-class FocusWindow : public TestWindow {
+class FocusWindow : public ControlsWindow {
  public:
-  FocusWindow() : TestWindow(320, 200) {
-    bar = new ScrollBar(this, IdBar, 10, 10, 160, 0);
-    edit = new Edit(this, IdEdit, "anyname.wav", 10, 40, 160, 24, 78);
-    first = new Button(this, IdFirst, "First", 10, 80, 100, 24);
-    second = new Button(this, IdSecond, "Second", 120, 80, 100, 24);
-    for (int id : {IdBar, IdEdit, IdFirst, IdSecond}) {
-      BindResponse(id, [this](const Message& m) { got.push_back({m.id, m.code}); });
-    }
-  }
-  ScrollBar* bar;
-  Edit* edit;
-  Button* first;
-  Button* second;
-  Got got;
-
- protected:
-  void SetupWindow() override {
-    bar->SetRange(1, 100);
-    bar->SetPosition(10);
-  }
+  FocusWindow() : ControlsWindow("Second", 100, 24) {}
 };
 
 QWidget* WidgetFor(const Window* window) { return WidgetOf(window->HWindow()); }
 
-class Focus : public ::testing::Test {
+class Focus : public ActiveWindowTest<FocusWindow> {
  protected:
-  void SetUp() override {
-    window = new FocusWindow;
-    ASSERT_TRUE(window->Create());
-    window->Show(SW_SHOWNORMAL);
-    frame = WidgetFor(window);
-    ASSERT_NE(frame, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
-    Settle();
-  }
-  void TearDown() override {
-    delete window;
-    Settle();
-  }
-  // Keys reach the program through its window, as from the keyboard.
-  void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QTest::keyClick(frame->windowHandle(), key, modifiers);
-    Settle();
-  }
   void ClickOn(const Window* control, QPoint at = QPoint(-1, -1)) {
     QWidget* widget = WidgetFor(control);
     QTest::mouseClick(widget, Qt::LeftButton, {}, at.x() < 0 ? widget->rect().center() : at);
@@ -81,9 +39,6 @@ class Focus : public ::testing::Test {
     ClickOn(window->bar, ScrollBarPart(window->bar->HWindow(), QStyle::SC_ScrollBarSlider).center());
   }
   QWidget* Focused() const { return QApplication::focusWidget(); }
-
-  FocusWindow* window = nullptr;
-  QWidget* frame = nullptr;
 };
 
 TEST_F(Focus, TheFrameHasItAtStart) {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <initializer_list>
 #include <memory>
 
 #include "platform/drawing.h"
@@ -21,6 +22,25 @@ void TestWindow::GetClassSettings(ClassSettings& settings) {
 void TestWindow::Paint(HDC dc, const PaintInfo& info) {
   painted.push_back(info.paint);
   if (onPaint) onPaint(dc, info);
+}
+
+ControlsWindow::ControlsWindow(const char* secondText, int secondWidth, int secondHeight)
+    : TestWindow(320, 200) {
+  bar = new ScrollBar(this, IdBar, 10, 10, 160, 0);
+  edit = new Edit(this, IdEdit, "anyname.wav", 10, 40, 160, 24, 78);
+  first = new Button(this, IdFirst, "First", 10, 80, 100, 24);
+  second = new Button(this, IdSecond, secondText, 120, 80, secondWidth, secondHeight);
+  for (int id : {IdBar, IdEdit, IdFirst, IdSecond}) {
+    BindResponse(id, [this](const Message& m) {
+      got.push_back({m.id, m.code});
+      positions.push_back(m.position);
+    });
+  }
+}
+
+void ControlsWindow::SetupWindow() {
+  bar->SetRange(1, 100);
+  bar->SetPosition(10);
 }
 
 void Settle() {

@@ -4,14 +4,18 @@
 #include <QColor>
 #include <QImage>
 #include <QRect>
+#include <QTest>
 #include <QTimer>
+#include <QWidget>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/framework.h"
 #include "platform/handle_count.h"
+#include "platform/qt_bridge.h"
 
 // A top-level window whose Paint the test supplies; created and shown.
 class TestWindow : public Window {
@@ -50,6 +54,58 @@ class ShownTestWindow : public ::testing::Test {
 
   TestWindow* window = nullptr;
   HWND hwnd = 0;
+};
+
+// The ids of a ControlsWindow's controls.
+inline constexpr int IdBar = 501;
+inline constexpr int IdEdit = 301;
+inline constexpr int IdFirst = 101;
+inline constexpr int IdSecond = 102;
+
+// A window with a scroll bar (range 1..100, at 10), an edit field and two
+// buttons, the second with the caption and size given. Every notification a
+// control sends is kept: (id, code) in got, the position it carries in
+// positions.
+class ControlsWindow : public TestWindow {
+ public:
+  ControlsWindow(const char* secondText, int secondWidth, int secondHeight);
+  ScrollBar* bar;
+  Edit* edit;
+  Button* first;
+  Button* second;
+  std::vector<std::pair<int, int>> got;
+  std::vector<int> positions;
+
+ protected:
+  void SetupWindow() override;
+};
+
+// A W (a window class) created and shown for each test, which must become
+// the active window before the test runs.
+template <class W>
+class ActiveWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window = new W;
+    ASSERT_TRUE(window->Create());
+    window->Show(SW_SHOWNORMAL);
+    frame = WidgetOf(window->HWindow());
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    Settle();
+  }
+  void TearDown() override {
+    delete window;
+    Settle();
+  }
+  // Keys reach the program through its window, as from the keyboard.
+  void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(frame->windowHandle(), key, modifiers);
+    Settle();
+  }
+
+  W* window = nullptr;
+  QWidget* frame = nullptr;
 };
 
 QColor Pixel(const QImage& image, int x, int y);
