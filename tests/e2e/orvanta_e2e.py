@@ -763,7 +763,8 @@ def run_main(scenarios, *, around=None, preexec=None, errors=(), artifact_prefix
     parser.add_argument("--artifacts")
     args = parser.parse_args()
     if args.scenario in commands:
-        return commands[args.scenario](args)
+        commands[args.scenario](args)
+        return 0
     width, height = (int(v) for v in args.screen.split("x"))
     if around is None:
         around = lambda d, name: contextlib.nullcontext(scenarios[name])  # noqa: E731
