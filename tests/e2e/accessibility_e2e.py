@@ -11,9 +11,8 @@ and reads and works it through AT-SPI (gi's Atspi), as a screen reader
 does; the keyboard scenario types with xdotool as its user would.
 """
 
-import argparse
+import contextlib
 import os
-import signal
 import subprocess
 import sys
 import time
@@ -22,9 +21,9 @@ sys.dont_write_bytecode = True  # keep the source tree free of caches
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import atspi  # noqa: E402
-from desktop import Desktop, DesktopError, is_bluish, is_dark, wait_until  # noqa: E402
-from orvanta_e2e import (TEXT_HEIGHT, CheckFailed, Session, check, files_equal,  # noqa: E402
-                         left_edge, reference_file)
+from desktop import Desktop, is_bluish, is_dark, wait_until  # noqa: E402
+from orvanta_e2e import (TEXT_HEIGHT, check, files_equal, left_edge, reference_file,  # noqa: E402
+                         run_main)
 
 # The eleven controls in reading order: name, role, and the value a small
 # button or bar tells at start.
@@ -313,38 +312,20 @@ def print_tree(orvanta):
         print(atspi.dump(app))
 
 
+@contextlib.contextmanager
+def on_the_bus(d, name):
+    """The AT-SPI bus on the desktop, with or without a screen reader as the
+    scenario wants it; the program starts on it."""
+    run, screen_reader = SCENARIOS[name]
+    with atspi.AccessibilityBus(d.env, screen_reader=screen_reader) as bus:
+        d.env = bus.env
+        yield lambda s: run(s, bus)
+
+
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("scenario", choices=sorted(SCENARIOS) + ["tree"])
-    parser.add_argument("--orvanta", required=True)
-    parser.add_argument("--cli")
-    parser.add_argument("--screen", default="1024x768")
-    parser.add_argument("--artifacts")
-    args = parser.parse_args()
-    if args.scenario == "tree":
-        print_tree(os.path.abspath(args.orvanta))
-        return 0
-    width, height = (int(v) for v in args.screen.split("x"))
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(124))
-    run, screen_reader = SCENARIOS[args.scenario]
-    errors = (CheckFailed, DesktopError, atspi.AtspiError, subprocess.TimeoutExpired)
-    try:
-        with Desktop(width, height) as d, \
-                atspi.AccessibilityBus(d.env, screen_reader=screen_reader) as bus:
-            d.env = bus.env
-            s = Session(d, os.path.abspath(args.orvanta), os.path.abspath(args.cli),
-                        args.artifacts)
-            try:
-                s.start()
-                run(s, bus)
-            except errors:
-                s.save_failure(f"atspi-{args.scenario}-{args.screen}")
-                raise
-    except errors as e:
-        print(f"FAILED {args.scenario} at {args.screen}: {e}", file=sys.stderr)
-        return 1
-    print(f"passed {args.scenario} at {args.screen}")
-    return 0
+    return run_main(SCENARIOS, around=on_the_bus, errors=(atspi.AtspiError,),
+                    artifact_prefix="atspi-", cli_required=False,
+                    commands={"tree": lambda args: print_tree(os.path.abspath(args.orvanta))})
 
 
 if __name__ == "__main__":

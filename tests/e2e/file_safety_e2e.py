@@ -8,7 +8,6 @@ Usage: file_safety_e2e.py SCENARIO --orvanta PATH --cli PATH [--artifacts DIR]
 Exit status 77 means the scenario cannot run here (it says why).
 """
 
-import argparse
 import os
 import shutil
 import signal
@@ -19,16 +18,10 @@ import time
 sys.dont_write_bytecode = True  # keep the source tree free of caches
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from desktop import Desktop, DesktopError, is_bluish  # noqa: E402
-from orvanta_e2e import (MAKE_FILE_BUTTON, TEXT_HEIGHT, CheckFailed, Session, check, files_equal,  # noqa: E402
-                         left_edge, reference_file, thumb_face)
+from orvanta_e2e import (MAKE_FILE_BUTTON, CheckFailed, Skipped, check, files_equal,  # noqa: E402
+                         reference_file, run_main, set_length_to_ten)
 
 PARTIAL = ".orvanta-partial-"
-SKIP = 77
-
-
-class Skipped(Exception):
-    pass
 
 
 def answer_runtime_error(s, status):
@@ -60,19 +53,6 @@ def scenario_full_disk(s):
         check(left == ["tone.wav"], f"nothing is left beside the file, found {left}")
     finally:
         subprocess.run(["umount", disk], capture_output=True)
-
-
-def set_length_to_ten(s):
-    before = s.shot()
-    length_rect = (96, 80, 176, 80 + TEXT_HEIGHT)
-    x0, x1 = thumb_face(before, 80)
-    s.click(((x0 + x1) // 2, 88))
-    s.d.key("Tab")
-    s.d.key("End")
-    wide_before = left_edge(before, length_rect, is_bluish)
-    s.wait_shot(lambda i: left_edge(i, length_rect, is_bluish) is not None
-                and left_edge(i, length_rect, is_bluish) < wide_before - 4,
-                "the length text to read 10.0 Sec")
 
 
 def run_until_temporary(s, out, previous):
@@ -129,32 +109,7 @@ SCENARIOS = {
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("scenario", choices=sorted(SCENARIOS))
-    parser.add_argument("--orvanta", required=True)
-    parser.add_argument("--cli", required=True)
-    parser.add_argument("--screen", default="1024x768")
-    parser.add_argument("--artifacts")
-    args = parser.parse_args()
-    width, height = (int(v) for v in args.screen.split("x"))
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(124))
-    try:
-        with Desktop(width, height) as d:
-            s = Session(d, os.path.abspath(args.orvanta), os.path.abspath(args.cli), args.artifacts)
-            try:
-                s.start()
-                SCENARIOS[args.scenario](s)
-            except (CheckFailed, DesktopError, subprocess.TimeoutExpired):
-                s.save_failure(f"{args.scenario}-{args.screen}")
-                raise
-    except Skipped as e:
-        print(f"skipped {args.scenario}: {e}")
-        return SKIP
-    except (CheckFailed, DesktopError, subprocess.TimeoutExpired) as e:
-        print(f"FAILED {args.scenario} at {args.screen}: {e}", file=sys.stderr)
-        return 1
-    print(f"passed {args.scenario} at {args.screen}")
-    return 0
+    return run_main(SCENARIOS)
 
 
 if __name__ == "__main__":

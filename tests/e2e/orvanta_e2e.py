@@ -10,6 +10,7 @@ status. Coordinates are client-area pixels of the main window.
 """
 
 import argparse
+import contextlib
 import os
 import resource
 import signal
@@ -465,7 +466,7 @@ def scenario_make_file_extremes(s):
                                                  "--left", "10000", "--right", "0"])
 
 
-def scenario_length_keys(s):
+def set_length_to_ten(s):
     # A click on the Length bar's thumb gives the bar the keyboard focus
     # without moving it; Tab leaves the focus there, and End takes the bar
     # to its maximum: a 10.0-second tone.
@@ -479,6 +480,10 @@ def scenario_length_keys(s):
     s.wait_shot(lambda i: left_edge(i, length_rect, is_bluish) is not None
                 and left_edge(i, length_rect, is_bluish) < wide_before - 4,
                 "the length text to read 10.0 Sec")
+
+
+def scenario_length_keys(s):
+    set_length_to_ten(s)
     ref = reference_file(s, "reference.wav", ["--length", "10"])
     out = os.path.join(s.d.workdir, "ten.wav")
     s.enter_file_name(out)
@@ -729,33 +734,65 @@ SCENARIOS = {
 }
 
 
-def main():
+class Skipped(Exception):
+    """The scenario cannot run on this machine; the message says why."""
+
+
+SKIP = 77  # the exit status ctest is told means "skipped"
+
+
+def run_main(scenarios, *, around=None, preexec=None, errors=(), artifact_prefix="",
+             cli_required=True, commands=None):
+    """The main of a scenario script: SCENARIO --orvanta PATH --cli PATH
+    [--screen WxH] [--artifacts DIR]. Runs the named scenario in a fresh
+    desktop and session, keeps the failure's artifacts, and returns the exit
+    status: 0 passed, 1 failed, SKIP skipped.
+
+    around(desktop, name) is a context manager set up after the desktop and
+    giving the function that runs the scenario on the session (by default
+    scenarios[name]); preexec maps a scenario to the program's preexec;
+    errors are failures beyond the harness's own; commands maps further
+    choices of SCENARIO to a function of the arguments, run without a desktop.
+    """
+    commands = commands or {}
     parser = argparse.ArgumentParser()
-    parser.add_argument("scenario", choices=sorted(SCENARIOS))
+    parser.add_argument("scenario", choices=sorted(scenarios) + sorted(commands))
     parser.add_argument("--orvanta", required=True)
-    parser.add_argument("--cli", required=True)
+    parser.add_argument("--cli", required=cli_required)
     parser.add_argument("--screen", default="1024x768")
     parser.add_argument("--artifacts")
     args = parser.parse_args()
+    if args.scenario in commands:
+        commands[args.scenario](args)
+        return 0
     width, height = (int(v) for v in args.screen.split("x"))
+    if around is None:
+        around = lambda d, name: contextlib.nullcontext(scenarios[name])  # noqa: E731
+    errors = (CheckFailed, DesktopError, subprocess.TimeoutExpired) + tuple(errors)
     # A terminating test run still tears the desktop down.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(124))
     try:
-        with Desktop(width, height) as d:
+        with Desktop(width, height) as d, around(d, args.scenario) as run:
             s = Session(d, os.path.abspath(args.orvanta), os.path.abspath(args.cli),
-                        args.artifacts,
-                        preexec=limit_file_size if args.scenario == "disk_fills_up" else None)
+                        args.artifacts, preexec=(preexec or {}).get(args.scenario))
             try:
                 s.start()
-                SCENARIOS[args.scenario](s)
-            except (CheckFailed, DesktopError, subprocess.TimeoutExpired):
-                s.save_failure(f"{args.scenario}-{args.screen}")
+                run(s)
+            except errors:
+                s.save_failure(f"{artifact_prefix}{args.scenario}-{args.screen}")
                 raise
-    except (CheckFailed, DesktopError, subprocess.TimeoutExpired) as e:
+    except Skipped as e:
+        print(f"skipped {args.scenario}: {e}")
+        return SKIP
+    except errors as e:
         print(f"FAILED {args.scenario} at {args.screen}: {e}", file=sys.stderr)
         return 1
     print(f"passed {args.scenario} at {args.screen}")
     return 0
+
+
+def main():
+    return run_main(SCENARIOS, preexec={"disk_fills_up": limit_file_size})
 
 
 if __name__ == "__main__":
