@@ -49,7 +49,7 @@ void ToneWindow::MakeFile() {
   // A short busy pause so that the full bar can be seen.
   for (int i = 0; i < 30000; ++i) (void)GetTickCount();
 
-  ProgressRect = {94, 272, 386, 296};
+  ProgressRect = ProgressStrip;
   InvalidateRect(HWindow(), &ProgressRect, true);
   ReportProgress(HWindow(), ProgressStrip, "Progress", -1);
 
