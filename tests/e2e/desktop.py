@@ -134,12 +134,22 @@ class Desktop:
         self._mapped = set()
 
     def __enter__(self):
-        try:
-            self._start()
-        except BaseException:
-            self.close()
-            raise
-        return self
+        # Now and then openbox dies on a fresh server before it manages the
+        # screen, leaving nothing in its log; a second server and window
+        # manager from scratch get past that.
+        for attempt in range(2):
+            try:
+                self._start()
+                return self
+            except DesktopError:
+                stop_processes(self.procs)
+                self.procs = []
+                if attempt == 1:
+                    self.close()
+                    raise
+            except BaseException:
+                self.close()
+                raise
 
     def __exit__(self, *exc):
         self.close()
@@ -191,9 +201,10 @@ class Desktop:
         self.env["QT_QPA_PLATFORM"] = "xcb"
         self.env["HOME"] = self.workdir
         runtime = os.path.join(self.workdir, "runtime")
-        os.mkdir(runtime, 0o700)
+        os.makedirs(runtime, 0o700, exist_ok=True)
         self.env["XDG_RUNTIME_DIR"] = runtime
         log_path = os.path.join(self.workdir, "openbox.log")
+        statuses = []
         for attempt in range(2):
             with open(log_path, "ab") as log:
                 wm = self._spawn(["openbox", "--sm-disable"], env=self.env,
@@ -205,8 +216,10 @@ class Desktop:
                 pass
             if wm.poll() is None and self.succeeds(["wmctrl", "-m"]):
                 return
+            statuses.append(wm.poll())
         with open(log_path, "rb") as log:
-            raise DesktopError("openbox did not start: " + log.read().decode(errors="replace"))
+            raise DesktopError(f"openbox did not start (exit statuses {statuses}): "
+                               + log.read().decode(errors="replace"))
 
     def close(self):
         stop_processes(self.procs)
