@@ -83,8 +83,11 @@ def signal_mid_write(s, sig):
         s.click(MAKE_FILE_BUTTON)
         box = s.d.wait_window("ATTENTION")
         s.d.activate(box)
-        s.d.key("Return")
+        # Stopped before OK is pressed: the key waits for the program, which
+        # then runs in slices, so however busy the machine, the run cannot
+        # finish before the harness looks.
         s.proc.send_signal(signal.SIGSTOP)
+        s.d.key("Return")
         if run_until_temporary(s, out, previous):
             s.proc.send_signal(sig)
             s.proc.send_signal(signal.SIGCONT)
