@@ -22,9 +22,13 @@ constexpr int SuffixLetters = 6;
 constexpr int RemovalSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // The temporary being written, for the signal handler. It is only changed
-// while those signals are blocked, so the handler sees it whole or not at all.
+// while those signals are blocked in the thread that writes, so the handler
+// sees it whole or not at all.
 volatile std::sig_atomic_t PreparedFolder = -1;
 char PreparedName[MaxNameBytes + 1];
+// The thread that writes. A toolkit's threads do not block the signals, so
+// one of them may take a signal while the writer holds it back.
+volatile pid_t WriterThread = 0;
 
 // Holds back the removal signals while in scope, so that a temporary's name
 // and the handler's copy of it change together.
@@ -44,12 +48,23 @@ class RemovalSignalsHeld {
   sigset_t kept_;
 };
 
-// Async-signal-safe: one unlinkat of a name prepared beforehand. The action
-// was reset on entry (SA_RESETHAND), and the signal stays blocked until the
-// handler returns, when it ends the process as if never caught.
+// Async-signal-safe. Taken by another thread, the signal is passed on to
+// the writer, which takes it as soon as its temporary's name is settled.
+// The writer removes the temporary with one unlinkat of the prepared name,
+// restores the default action and raises the signal again; it stays blocked
+// until the handler returns, and then ends the process as if never caught.
 void RemoveTemporaryAndDie(int sig) {
+  const pid_t writer = WriterThread;
+  if (writer != 0 && ::syscall(SYS_gettid) != writer) {
+    ::syscall(SYS_tgkill, ::getpid(), writer, sig);
+    return;
+  }
   const int folder = PreparedFolder;
   if (folder >= 0) ::unlinkat(folder, PreparedName, 0);
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  ::sigaction(sig, &fallback, nullptr);
   ::raise(sig);
 }
 
@@ -388,6 +403,7 @@ void AbandonReplacing(Replacement& replacement) {
 }
 
 void RemoveTemporaryOnSignals() {
+  WriterThread = static_cast<pid_t>(::syscall(SYS_gettid));
   for (const int sig : RemovalSignals) {
     struct sigaction kept {};
     if (::sigaction(sig, nullptr, &kept) != 0 || kept.sa_handler == SIG_IGN) continue;
@@ -395,7 +411,7 @@ void RemoveTemporaryOnSignals() {
     action.sa_handler = RemoveTemporaryAndDie;
     sigemptyset(&action.sa_mask);
     for (const int other : RemovalSignals) sigaddset(&action.sa_mask, other);
-    action.sa_flags = SA_RESETHAND;
+    action.sa_flags = SA_RESTART;
     ::sigaction(sig, &action, nullptr);
   }
 }

@@ -52,6 +52,7 @@ void AbandonReplacing(Replacement& replacement);
 // SIGINT, SIGTERM and SIGHUP remove the temporary being written, if any,
 // and then end the process by the same signal, so that its parent sees
 // the usual status. A signal the parent left ignored stays ignored.
+// Called on the thread that writes, before any other thread starts.
 void RemoveTemporaryOnSignals();
 
 // ".NAME.orvanta-partial-" and six letters or digits in the folder of
