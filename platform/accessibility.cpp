@@ -509,8 +509,9 @@ void ReportProgress(HWND window, const RECT& place, const char* name, int percen
 
 void platform_detail::PrepareAccessibility() {
   // Before 6.6 the toolkit reads the desktop's flags once, at start, and
-  // never joins the bus when a screen reader starts later. Staying on it
-  // costs nothing while no tool listens; a user's own choice is kept.
+  // never joins the bus when a screen reader starts later. Once on it, it
+  // sends events only of the kinds a tool listens to. A user's own choice
+  // is kept.
 #if QT_VERSION < QT_VERSION_CHECK(6, 6, 0)
   if (std::getenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON") || std::getenv("AT_SPI_BUS_ADDRESS")) return;
   qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
