@@ -65,7 +65,14 @@ HBITMAP LoadBitmap(HINSTANCE, const char* name) {
   if (!IsName(name)) return 0;
   auto it = Store().bitmaps.find(Key(name));
   if (it == Store().bitmaps.end()) return 0;
-  QImage image = QImage::fromData(it->second, "BMP");
+  QByteArray bytes = it->second;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::ReadOnly);
+  // Read as the format it is: guessing from the contents would load and
+  // ask every image plugin installed first, which delays the first frame.
+  QImageReader reader(&buffer, "BMP");
+  reader.setAutoDetectImageFormat(false);
+  QImage image = reader.read();
   if (image.isNull()) return 0;
   return AddCounted(BitmapObject{image.convertToFormat(QImage::Format_RGB32),
                                  StoredBitsPerPixel(it->second)},
@@ -80,6 +87,7 @@ HICON LoadIcon(HINSTANCE, const char* name) {
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer, "ICO");
+  reader.setAutoDetectImageFormat(false);
   QIcon icon;
   do {
     QImage image = reader.read();
