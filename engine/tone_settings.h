@@ -50,6 +50,10 @@ constexpr bool WithinRanges(const ToneSettings& s) {
 }
 static_assert(WithinRanges(ToneSettings{}), "a default outside its range");
 
+// The length in seconds of `tenths`, formed in the Real type as the window
+// divides its length bar's position.
+Real LengthSecsOf(int tenths);
+
 // Stores the settings where the engine reads them: the channel count, sample
 // size and rate in Header, the rest in their own fields. Plans nothing.
 void Apply(const ToneSettings& settings, ToneState& state);

@@ -22,6 +22,8 @@ void NotifyProgress(ToneState&, void* context) {
 
 }  // namespace
 
+static_assert(FileNameLength <= sizeof(ToneState::FileName), "the edit's text must fit FileName");
+
 void ToneWindow::MakeFileResponse(const Message&) { MakeFile(); }
 
 void ToneWindow::MakeFile() {
