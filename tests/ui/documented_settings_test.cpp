@@ -1,7 +1,7 @@
 // The texts written for people (README, the window program's manual page,
-// the package's descriptions) state the settings' ranges and defaults as
-// the programs hold them. orvanta-cli's own page is made from its --help,
-// which reads them directly.
+// the package's descriptions) state the settings' ranges and defaults, the
+// name edit's limit and the progress bar's cells as the programs hold them.
+// orvanta-cli's own page is made from its --help, which reads them directly.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/progress_cells.h"
 #include "engine/tone_settings.h"
+#include "ui/tone_window.h"
 
 namespace {
 
@@ -48,8 +50,13 @@ std::string Listed(std::vector<T> values, T byDefault, const char* unit, bool ma
 }
 
 template <typename T, std::size_t N>
+std::vector<T> InOrder(const T (&values)[N]) {
+  return std::vector<T>(std::begin(values), std::end(values));
+}
+
+template <typename T, std::size_t N>
 std::vector<T> Ascending(const T (&values)[N]) {
-  std::vector<T> sorted(std::begin(values), std::end(values));
+  std::vector<T> sorted = InOrder(values);
   std::sort(sorted.begin(), sorted.end());
   return sorted;
 }
@@ -65,21 +72,24 @@ struct Document {
   std::vector<std::string> states;
 };
 
-TEST(DocumentedSettings, MatchTheProgramsRangesAndDefaults) {
+TEST(DocumentedSettings, StateWhatTheProgramsHold) {
   const std::string mode = Defaults.Channels == 1 ? "mono" : "stereo";
   const std::string shape = Defaults.Square ? "square" : "sine";
   // The command line's length as the README writes it: "10", not "10.0".
   const auto shortSeconds = [](int tenths) { return tenths % 10 == 0 ? std::to_string(tenths / 10) : Seconds(tenths); };
   const std::string choices[] = {
       mode == "stereo" ? "Stereo (default) or mono." : "Stereo or mono (default).",
-      Listed(std::vector<std::uint16_t>(std::begin(SampleSizes), std::end(SampleSizes)), Defaults.Bits, " bit", true) +
-          ".",
-      Listed(std::vector<std::uint32_t>(std::begin(SampleRates), std::end(SampleRates)), Defaults.Rate, "", true) + ".",
+      Listed(InOrder(SampleSizes), Defaults.Bits, " bit", true) + ".",
+      Listed(InOrder(SampleRates), Defaults.Rate, "", true) + ".",
       shape == "sine" ? "Sine (default) or square." : "Sine or square (default).",
   };
+  // The edit's length counts the NUL.
+  const std::string typed = std::to_string(FileNameLength - 1) + " characters";
   const Document documents[] = {
       {"README.md",
-       {FrequencyRange, Sizes + ", " + Rates + " samples per second, " + LengthRange + " long",
+       {FrequencyRange, "a " + std::to_string(ProgressCells) + "-cell progress bar", "(up to " + typed,
+        "The window's name edit keeps its " + typed,
+        Sizes + ", " + Rates + " samples per second, " + LengthRange + " long",
         LengthRange + " in steps of " + Seconds(1),
         "The defaults are the window's: `" + std::string(DefaultFileName) + "`, " + mode + ", " +
             std::to_string(Defaults.Bits) + " bit, " + std::to_string(Defaults.Rate) + ", " + Seconds(Defaults.Tenths) +
@@ -88,7 +98,7 @@ TEST(DocumentedSettings, MatchTheProgramsRangesAndDefaults) {
         "`--length` takes whole tenths of a second (`" + shortSeconds(MinTenths) + "` to `" + shortSeconds(MaxTenths) +
             "`)"}},
       {"man/orvanta.1",
-       {Sizes + ", " + Rates + " samples per second, " + LengthRange + " long",
+       {Sizes + ", " + Rates + " samples per second, " + LengthRange + " long", "at most " + typed,
         "Default: " + std::string(DefaultFileName) + ".",
         LengthRange + " in steps of " + Seconds(1) + ". Default: " + Seconds(Defaults.Tenths) + ".",
         FrequencyRange + " per channel",
