@@ -87,6 +87,7 @@ Dialog::Dialog(Window* parent, const char* templateName) : Window(parent, nullpt
 namespace {
 
 void BuildControls(Dialog* dialog, QWidget* widget, const DialogTemplate& t, DialogBaseUnits units) {
+  const QFont font = SystemFont();
   for (int i = 0; i < t.itemCount; ++i) {
     const DialogItem& item = t.items[i];
     QRect place(ToPixels(item.x, units.x, 4), ToPixels(item.y, units.y, 8),
@@ -109,8 +110,9 @@ void BuildControls(Dialog* dialog, QWidget* widget, const DialogTemplate& t, Dia
       });
       control = button;
     } else if (kind == "EDIT") {
-      auto* edit = new QLineEdit(FromWindows1252(item.text), widget);
-      edit->setValidator(new Windows1252Validator(edit));
+      auto* edit = new QLineEdit(widget);
+      edit->setValidator(new EditTextValidator(0, edit));
+      edit->setText(QString::fromUtf8(item.text ? item.text : ""));
       control = edit;
     } else {
       auto* label = new QLabel(StaticText(item.text), widget);
@@ -123,6 +125,9 @@ void BuildControls(Dialog* dialog, QWidget* widget, const DialogTemplate& t, Dia
       label->setAlignment(horizontal | Qt::AlignTop);
       control = label;
     }
+    // The template's units come from the system font: its texts are drawn
+    // in it, whatever font the desktop gives the toolkit's widgets.
+    control->setFont(font);
     control->setObjectName(QString("item%1").arg(item.id));
     control->setGeometry(place);
     control->setVisible(item.style & WS_VISIBLE);
@@ -140,6 +145,7 @@ int Dialog::Execute() {
 
   DialogBaseUnits units = DialogUnits();
   widget->setWindowFlags(FrameFlags(t->style, Qt::Dialog));
+  widget->setFont(SystemFont());
   widget->setWindowTitle(FromWindows1252(t->caption));
   QSize client(ToPixels(t->width, units.x, 4), ToPixels(t->height, units.y, 8));
   // The template places the frame relative to the owner's client origin;
