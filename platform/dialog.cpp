@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <algorithm>
 
@@ -50,6 +51,62 @@ class DialogWidget : public QDialog, public OwnedWidget {
       return;
     }
     QDialog::keyPressEvent(event);
+  }
+};
+
+// A static text as the classic static control shows it: its words wrapped
+// onto lines one font height apart, the lines of a two-line control filling
+// its 16 dialog units exactly (the toolkit's own label would add the font's
+// leading and cut the second line's descenders).
+class StaticTextLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+
+  int heightForWidth(int width) const override {
+    return int(Lines(width).size()) * fontMetrics().height();
+  }
+  QSize sizeHint() const override {
+    int widest = 0;
+    for (const QString& line : text().split('\n')) widest = std::max(widest, fontMetrics().horizontalAdvance(line));
+    return {widest, heightForWidth(std::max(width(), widest))};
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
+    const QFontMetrics metrics = fontMetrics();
+    int y = 0;
+    for (const QString& line : Lines(width())) {
+      int x = 0;
+      const int lineWidth = metrics.horizontalAdvance(line);
+      if (alignment() & Qt::AlignHCenter) x = (width() - lineWidth) / 2;
+      if (alignment() & Qt::AlignRight) x = width() - lineWidth;
+      painter.drawText(QPoint(x, y + metrics.ascent()), line);
+      y += metrics.height();
+    }
+  }
+
+ private:
+  // Words go onto a line while they fit; a word wider than the whole line
+  // stands on a line of its own.
+  QStringList Lines(int width) const {
+    const QFontMetrics metrics = fontMetrics();
+    QStringList lines;
+    QString line;
+    const QStringList words = text().split(' ');
+    for (qsizetype i = 0; i < words.size(); ++i) {
+      const QString candidate = i == 0 ? words[i] : line + ' ' + words[i];
+      if (i > 0 && !line.isEmpty() && metrics.horizontalAdvance(candidate.trimmed()) > width) {
+        lines << line;
+        line = words[i];
+      } else {
+        line = candidate;
+      }
+    }
+    if (!line.isEmpty()) lines << line;
+    return lines;
   }
 };
 
@@ -115,7 +172,7 @@ void BuildControls(Dialog* dialog, QWidget* widget, const DialogTemplate& t, Dia
       edit->setText(QString::fromUtf8(item.text ? item.text : ""));
       control = edit;
     } else {
-      auto* label = new QLabel(StaticText(item.text), widget);
+      auto* label = new StaticTextLabel(StaticText(item.text), widget);
       label->setTextFormat(Qt::PlainText);
       label->setWordWrap(true);
       const std::uint32_t type = item.style & SS_TYPEMASK;
