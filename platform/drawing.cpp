@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPolygon>
+#include <QtMath>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -295,11 +296,21 @@ bool BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourc
     QImage pixels = sourceImage->copy(area);
     return Draw(dest, [&](QPainter& painter, DeviceContext&) {
       painter.setCompositionMode(QPainter::CompositionMode_Source);
-      if (IsScaled(*static_cast<QImage*>(painter.device()))) {
-        // A 1x picture on a finer surface: scaled smoothly over the same
-        // logical pixels.
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(QRect(at, area.size()), pixels);
+      if (const qreal scale = painter.device()->devicePixelRatioF(); scale != 1.0) {
+        // A 1x picture on a finer surface, over the same logical pixels:
+        // each screen pixel takes the colours of the picture's pixels in the
+        // share that it covers of each, so edges stay where they are and a
+        // one-pixel row stays whole (a filter that samples at pixel centres
+        // would blend it into its neighbours at a scale like 1.25).
+        const QRect target(at, area.size());
+        const QSize device(qRound((target.right() + 1) * scale) - qRound(target.left() * scale),
+                           qRound((target.bottom() + 1) * scale) - qRound(target.top() * scale));
+        const int fine = 2 * qCeil(scale);
+        QImage scaled = pixels.scaled(pixels.size() * fine, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                            .scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        scaled.setDevicePixelRatio(scale);
+        painter.drawImage(QPointF(qRound(target.left() * scale) / scale, qRound(target.top() * scale) / scale),
+                          scaled);
       } else {
         painter.drawImage(at, pixels);
       }
