@@ -302,15 +302,16 @@ bool BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourc
         // share that it covers of each, so edges stay where they are and a
         // one-pixel row stays whole (a filter that samples at pixel centres
         // would blend it into its neighbours at a scale like 1.25).
+        // The screen pixels that a fill of the logical area covers.
+        const auto first = [scale](int logical) { return qRound(logical * scale); };
         const QRect target(at, area.size());
-        const QSize device(qRound((target.right() + 1) * scale) - qRound(target.left() * scale),
-                           qRound((target.bottom() + 1) * scale) - qRound(target.top() * scale));
+        const QPoint origin(first(target.left()), first(target.top()));
+        const QSize device(first(target.right() + 1) - origin.x(), first(target.bottom() + 1) - origin.y());
         const int fine = 2 * qCeil(scale);
         QImage scaled = pixels.scaled(pixels.size() * fine, Qt::IgnoreAspectRatio, Qt::FastTransformation)
                             .scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         scaled.setDevicePixelRatio(scale);
-        painter.drawImage(QPointF(qRound(target.left() * scale) / scale, qRound(target.top() * scale) / scale),
-                          scaled);
+        painter.drawImage(QPointF(origin) / scale, scaled);
       } else {
         painter.drawImage(at, pixels);
       }
