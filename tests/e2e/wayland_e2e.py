@@ -50,7 +50,7 @@ FOREIGN = ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE",
 
 def x11_client_area(orvanta, cli, scale=1):
     """The client area as the X11 desktop shows it at start."""
-    from names_and_scales_e2e import ScaledSession
+    from user_settings_e2e import ScaledSession
     with Desktop(SCREEN[0] * scale, SCREEN[1] * scale) as d:
         if scale != 1:
             d.env = dict(d.env or os.environ, QT_SCALE_FACTOR=str(scale))

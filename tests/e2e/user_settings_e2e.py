@@ -1,11 +1,16 @@
 #!/usr/bin/env python3
-"""The window for users of other scripts and of HiDPI screens.
+"""The window under a user's own desktop settings: keyboard layout, font
+and screen scale.
 
-Usage: names_and_scales_e2e.py SCENARIO --orvanta PATH --cli PATH
-                               [--screen WxH] [--artifacts DIR]
+Usage: user_settings_e2e.py SCENARIO --orvanta PATH --cli PATH
+                            [--screen WxH] [--artifacts DIR]
 
 russian_name: a name typed through the Russian keyboard layout (and one
   character that neither layout has) is the file created, byte for byte.
+info_in_desktop_font: with qt6ct giving the toolkit DejaVu Sans at 12 pt,
+  the Info dialog is pixel for pixel the one without it (its texts are in
+  the system font), while the message box, which follows the desktop's
+  font, grows with it.
 scale_1.25, scale_1.5, scale_2: the window at QT_SCALE_FACTOR 1.25, 1.5
   and 2. Its layout, looked at in logical pixels (the screen pixel at the
   centre of each), is the layout of scale 1; at 2 the drawn text is not a
@@ -99,6 +104,54 @@ def scenario_russian_name(s):
     check(s.exit_status() == 0, "Exit should end with status 0")
 
 
+QT6CT_CONF = """[Appearance]
+style=Fusion
+
+[Fonts]
+fixed="DejaVu Sans Mono,12,-1,5,400,0,0,0,0,0,0,0,0,0,0,1"
+general="DejaVu Sans,12,-1,5,400,0,0,0,0,0,0,0,0,0,0,1"
+"""
+
+
+def info_and_box(s):
+    """Screenshots of the Info dialog and of the Make File confirmation."""
+    s.click((310, 284))  # Info
+    dialog = s.d.wait_window("Information")
+    s.d.run(["xdotool", "mousemove", str(s.d.width - 1), str(s.d.height - 1)])
+    s.d.activate(dialog)
+    info = wait_until(lambda: s.d.screenshot(dialog), 5, "the Info dialog's picture")
+    s.d.key("Escape")
+    s.d.wait_no_window("Information")
+    s.click((70, 284))  # Make File
+    box = s.d.wait_window("ATTENTION")
+    s.d.activate(box)
+    box_size = s.d.geometry(box)[2:]
+    s.d.key("Escape")
+    s.d.wait_no_window("ATTENTION")
+    s.click((190, 284))  # Exit
+    check(s.exit_status() == 0, "Exit should end with status 0")
+    return info, box_size
+
+
+def scenario_info_in_desktop_font(s):
+    plain, plain_box = info_and_box(s)
+    config = os.path.join(s.d.workdir, "config")
+    os.makedirs(os.path.join(config, "qt6ct"))
+    with open(os.path.join(config, "qt6ct", "qt6ct.conf"), "w") as f:
+        f.write(QT6CT_CONF)
+    s.d.env = dict(s.d.env, QT_QPA_PLATFORMTHEME="qt6ct", XDG_CONFIG_HOME=config)
+    themed = ScaledSession(s.d, s.orvanta, s.cli, s.artifacts)
+    themed.shift, themed.banner_y = s.shift, s.banner_y
+    themed.start()
+    large, large_box = info_and_box(themed)
+    check(large_box[1] > plain_box[1],
+          f"the desktop's 12 pt font did not reach the toolkit (message box {plain_box} "
+          f"without it, {large_box} with it)")
+    check((large.width, large.height) == (plain.width, plain.height) and large.data == plain.data,
+          f"the Info dialog differs under the desktop's 12 pt font "
+          f"({plain.width}x{plain.height} without it, {large.width}x{large.height} with it)")
+
+
 def doubled_blocks(img, x0, y0, x1, y1):
     """Share of the 2 x 2 screen-pixel blocks (at even positions) in the
     rectangle that are one colour, among those that are not all panel."""
@@ -189,6 +242,7 @@ def scenario_scaled(scale):
 
 SCENARIOS = {
     "russian_name": (1.0, scenario_russian_name),
+    "info_in_desktop_font": (1.0, scenario_info_in_desktop_font),
     "scale_1.25": (1.25, scenario_scaled(1.25)),
     "scale_1.5": (1.5, scenario_scaled(1.5)),
     "scale_2": (2.0, scenario_scaled(2.0)),
