@@ -294,21 +294,27 @@ bool BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourc
   const qreal ratio = sourceImage->devicePixelRatio();
   if (ratio == 1.0) {
     QImage pixels = sourceImage->copy(area);
+    // A picture that has a 2x drawing gives it for finer screens.
+    const auto* bitmap = from->kind == DeviceContext::Kind::Memory ? Find<BitmapObject>(from->bitmap) : nullptr;
+    const QImage* fine = bitmap && !bitmap->fine.isNull() ? &bitmap->fine : nullptr;
     return Draw(dest, [&](QPainter& painter, DeviceContext&) {
       painter.setCompositionMode(QPainter::CompositionMode_Source);
       if (const qreal scale = painter.device()->devicePixelRatioF(); scale != 1.0) {
-        // A 1x picture on a finer surface, over the same logical pixels:
-        // each screen pixel takes the colours of the picture's pixels in the
+        // A picture on a finer surface, over the same logical pixels: each
+        // screen pixel takes the colours of the picture's pixels in the
         // share that it covers of each, so edges stay where they are and a
         // one-pixel row stays whole (a filter that samples at pixel centres
-        // would blend it into its neighbours at a scale like 1.25).
-        // The screen pixels that a fill of the logical area covers.
+        // would blend it into its neighbours at a scale like 1.25). The
+        // screen pixels are those that a fill of the logical area covers.
         const auto first = [scale](int logical) { return qRound(logical * scale); };
         const QRect target(at, area.size());
         const QPoint origin(first(target.left()), first(target.top()));
         const QSize device(first(target.right() + 1) - origin.x(), first(target.bottom() + 1) - origin.y());
-        const int fine = 2 * qCeil(scale);
-        QImage scaled = pixels.scaled(pixels.size() * fine, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+        const bool useFine = fine && scale > 1.0;
+        const QImage source = useFine ? fine->copy(QRect(area.topLeft() * 2, area.size() * 2)) : pixels;
+        const int sourceScale = useFine ? 2 : 1;
+        const int enlarge = std::max(1, 2 * qCeil(scale) / sourceScale);
+        QImage scaled = source.scaled(source.size() * enlarge, Qt::IgnoreAspectRatio, Qt::FastTransformation)
                             .scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         scaled.setDevicePixelRatio(scale);
         painter.drawImage(QPointF(origin) / scale, scaled);

@@ -175,4 +175,33 @@ TEST_F(ScaledDrawing, PicturesCoverTheirLogicalArea) {
   EXPECT_EQ(At(image, 55, 65), QColor(255, 255, 255));
 }
 
+// A picture with a 2x drawing is drawn from it at 2, and from its 1x
+// pixels at 1.
+TEST_F(ScaledDrawing, PicturesDrawFromTheirTwiceSizeDrawing) {
+  if (ratio != 1.0 && ratio != 2.0) GTEST_SKIP() << "shown at ratios 1 and 2";
+  const std::vector<std::uint8_t> one = SampleBmp(8, 8, true);
+  const std::vector<std::uint8_t> two = SampleBmp(16, 16, true);
+  RegisterBitmapResource("FINESAMPLE", one.data(), one.size());
+  RegisterBitmapResource("FINESAMPLE@2X", two.data(), two.size());
+  HBITMAP bitmap = LoadBitmap(0, "FineSample");
+  ASSERT_NE(bitmap, 0);
+  BITMAP info{};
+  GetObject(bitmap, sizeof info, &info);
+  EXPECT_EQ(info.bmWidth, 8);  // the picture's size stays its 1x size
+  HDC dc = GetDC(hwnd);
+  HDC memory = CreateCompatibleDC(dc);
+  SelectObject(memory, bitmap);
+  BitBlt(dc, 40, 50, 8, 8, memory, 0, 0, SRCCOPY);
+  DeleteDC(memory);
+  ReleaseDC(hwnd, dc);
+  DeleteObject(bitmap);
+  const QImage image = Surface();
+  const QImage drawn = image.copy(Device(QRect(40, 50, 8, 8))).convertToFormat(QImage::Format_RGB32);
+  QImage expected = QImage::fromData(ratio == 2.0 ? two.data() : one.data(),
+                                     int(ratio == 2.0 ? two.size() : one.size()), "BMP")
+                        .convertToFormat(QImage::Format_RGB32);
+  expected.setDevicePixelRatio(drawn.devicePixelRatio());
+  EXPECT_EQ(drawn, expected);
+}
+
 }  // namespace
