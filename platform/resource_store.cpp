@@ -74,8 +74,18 @@ HBITMAP LoadBitmap(HINSTANCE, const char* name) {
   reader.setAutoDetectImageFormat(false);
   QImage image = reader.read();
   if (image.isNull()) return 0;
+  // A picture registered as NAME@2X is the same one at twice the size.
+  QImage fine;
+  if (auto twice = Store().bitmaps.find(Key(name) + "@2X"); twice != Store().bitmaps.end()) {
+    fine = QImage::fromData(twice->second, "BMP").convertToFormat(QImage::Format_RGB32);
+    if (fine.size() == image.size() * 2) {
+      fine.setDevicePixelRatio(2);
+    } else {
+      fine = QImage();
+    }
+  }
   return AddCounted(BitmapObject{image.convertToFormat(QImage::Format_RGB32),
-                                 StoredBitsPerPixel(it->second)},
+                                 StoredBitsPerPixel(it->second), fine},
                     HandleKind::Bitmap);
 }
 
