@@ -61,23 +61,32 @@ void RegisterIconResource(const char* name, const std::uint8_t* data, std::size_
   Store().icons[Key(name)] = QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
 }
 
+namespace {
+
+// Read as the format it is: guessing from the contents (as QImage::fromData
+// does even when given a format) would load and ask every image plugin
+// installed first, which delays the first frame.
+QImage ReadBitmap(const QByteArray& stored) {
+  QByteArray bytes = stored;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer, "BMP");
+  reader.setAutoDetectImageFormat(false);
+  return reader.read();
+}
+
+}  // namespace
+
 HBITMAP LoadBitmap(HINSTANCE, const char* name) {
   if (!IsName(name)) return 0;
   auto it = Store().bitmaps.find(Key(name));
   if (it == Store().bitmaps.end()) return 0;
-  QByteArray bytes = it->second;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::ReadOnly);
-  // Read as the format it is: guessing from the contents would load and
-  // ask every image plugin installed first, which delays the first frame.
-  QImageReader reader(&buffer, "BMP");
-  reader.setAutoDetectImageFormat(false);
-  QImage image = reader.read();
+  QImage image = ReadBitmap(it->second);
   if (image.isNull()) return 0;
   // A picture registered as NAME@2X is the same one at twice the size.
   QImage fine;
   if (auto twice = Store().bitmaps.find(Key(name) + "@2X"); twice != Store().bitmaps.end()) {
-    fine = QImage::fromData(twice->second, "BMP").convertToFormat(QImage::Format_RGB32);
+    fine = ReadBitmap(twice->second).convertToFormat(QImage::Format_RGB32);
     if (fine.size() == image.size() * 2) {
       fine.setDevicePixelRatio(2);
     } else {
