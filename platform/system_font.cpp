@@ -12,11 +12,18 @@ namespace {
 // into its label, a frame title past its frame).
 constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf";
 
+constexpr const char* kFamily = "DejaVu Sans";
+constexpr const char* kStyle = "Condensed Bold";
+
 QString FontFamily() {
   static QString family = [] {
+    // Where the desktop's fonts hold the face already (Debian's
+    // fonts-dejavu-extra puts this very file there), registering the file
+    // again would only read and index it once more before the first frame.
+    if (QFontDatabase::styles(kFamily).contains(kStyle)) return QString(kFamily);
     int id = QFontDatabase::addApplicationFont(kFontFile);
     QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
-    return families.isEmpty() ? QString("DejaVu Sans") : families.front();
+    return families.isEmpty() ? QString(kFamily) : families.front();
   }();
   return family;
 }
