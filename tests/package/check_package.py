@@ -17,9 +17,10 @@ CHECK is one of:
             the extracted orvanta-cli
   reproducible
             reprotest builds the package twice more from copies of the
-            source at two other paths, with different time zones, locales,
-            umasks, home folders and environments; both packages and this
-            one must be the same bytes, diffoscope shows where they are not
+            source at two other paths, with different clocks, time zones,
+            locales, umasks, home folders and environments; both packages
+            and this one must be the same bytes, diffoscope shows where they
+            are not
 
 --source-date-epoch is the time stamp the package was built with (the
 build's ORVANTA_SOURCE_DATE_EPOCH); --source is the source tree, which the
@@ -328,10 +329,12 @@ def check_reproducible(args, scratch):
     subprocess.run(["localedef", "-i", "et_EE", "-f", "UTF-8",
                     os.path.join(locales, "et_EE.UTF-8")], check=True)
 
-    # reprotest builds in folders of its own under TMPDIR. The two builds
-    # share a compiler cache: the second compiles nothing, yet its path,
-    # time, locale, time zone, umask and environment are its own. The cache
-    # ignores the path mapping option, whose value is the build's path.
+    # reprotest builds in folders of its own under TMPDIR, each on all of
+    # this machine's processors. The two builds share a compiler cache: the
+    # second compiles nothing, yet its path, clock (months ahead), locale,
+    # time zone, umask and environment are its own. The cache leaves out of its key what
+    # varies by design: the path mapping option, whose value is the build's
+    # path, and the locale of the compiler's messages.
     tmp = os.path.join(scratch, "tmp")
     store = os.path.join(scratch, "store")
     os.makedirs(tmp)
@@ -340,11 +343,14 @@ def check_reproducible(args, scratch):
     env.update(SOURCE_DATE_EPOCH=str(args.source_date_epoch), LOCPATH=locales, TMPDIR=tmp,
                CMAKE_CXX_COMPILER_LAUNCHER="ccache", CMAKE_C_COMPILER_LAUNCHER="ccache",
                CCACHE_DIR=os.path.join(scratch, "ccache"), CCACHE_BASEDIR=tmp,
-               CCACHE_IGNOREOPTIONS="-ffile-prefix-map=*")
+               CCACHE_IGNOREOPTIONS="-ffile-prefix-map=*", CCACHE_SLOPPINESS="locale")
     result = subprocess.run(
         ["reprotest", "--verbosity", "1", "--store-dir", store,
-         "--variations", "+environment,+build_path,+home,+exec_path,+locales,+timezone,+umask",
+         "--min-cpus", str(len(os.sched_getaffinity(0))),
+         "--variations",
+         "+environment,+build_path,+home,+exec_path,+locales,+time,+timezone,+umask",
          "--source-root", source, "scripts/package", "build-release/*.deb"], env=env)
+    subprocess.run(["ccache", "--show-stats"], env=env)
     check(result.returncode == 0,
           f"reprotest's two builds differ or failed (status {result.returncode}); see above")
 
