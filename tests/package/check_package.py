@@ -332,9 +332,9 @@ def check_reproducible(args, scratch):
     # reprotest builds in folders of its own under TMPDIR, each on all of
     # this machine's processors. The two builds share a compiler cache: the
     # second compiles nothing, yet its path, clock (months ahead), locale,
-    # time zone, umask and environment are its own. The cache leaves out of its key what
-    # varies by design: the path mapping option, whose value is the build's
-    # path, and the locale of the compiler's messages.
+    # time zone, umask and environment are its own. The cache leaves out of
+    # its key what varies by design: the path mapping option, whose value is
+    # the build's path, and the locale of the compiler's messages.
     tmp = os.path.join(scratch, "tmp")
     store = os.path.join(scratch, "store")
     os.makedirs(tmp)
