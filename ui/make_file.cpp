@@ -22,10 +22,12 @@ void NotifyProgress(ToneState&, void* context) {
 
 }  // namespace
 
+static_assert(FileNameLength <= sizeof(ToneState::FileName), "the edit's text must fit FileName");
+
 void ToneWindow::MakeFileResponse(const Message&) { MakeFile(); }
 
 void ToneWindow::MakeFile() {
-  FileNameEdit->GetText(FileName, 78);
+  FileNameEdit->GetText(FileName, FileNameLength);
   const std::uint32_t size = PlanToneFile(*this);
 
   char text[80];
@@ -35,7 +37,10 @@ void ToneWindow::MakeFile() {
   const HCURSOR keptCursor = SetCursor(LoadCursor(0, IDC_WAIT));
   if (!OpenToneFile(*this)) {
     SetCursor(keptCursor);
-    MessageBox(HWindow(), "      Unable to open .wav file.      ", nullptr, MB_OK | MB_ICONHAND);
+    // Blanks either side widen the box around its short text.
+    char failure[sizeof OpenFailureText + 12];
+    std::snprintf(failure, sizeof failure, "      %s      ", OpenFailureText);
+    MessageBox(HWindow(), failure, nullptr, MB_OK | MB_ICONHAND);
     return;
   }
 
