@@ -62,6 +62,12 @@ void ToneWindow::MakeFile() {
   ShowWindow(ExitButton->HWindow(), SW_SHOW);
   ShowWindow(InfoButton->HWindow(), SW_SHOW);
   SetCursor(keptCursor);
+
+  // What the window shows by its empty strip alone, told in words, with
+  // the user back on the button they pressed.
+  char done[sizeof(FileName) + 48];
+  std::snprintf(done, sizeof(done), "File written: %s, %lu bytes.", FileName, static_cast<unsigned long>(size));
+  AnnounceResult(MakeFileButton->HWindow(), done);
 }
 
 void ToneWindow::ShowProgress() {

@@ -83,12 +83,16 @@ TEST(DocumentedSettings, StateWhatTheProgramsHold) {
       Listed(InOrder(SampleRates), Defaults.Rate, "", true) + ".",
       shape == "sine" ? "Sine (default) or square." : "Sine or square (default).",
   };
-  // The edit's length counts the NUL.
-  const std::string typed = std::to_string(FileNameLength - 1) + " characters";
+  // The edit's length counts the NUL; the rest holds UTF-8, one byte for a
+  // Latin letter, two for a Cyrillic one, three for a Chinese one.
+  const int nameBytes = FileNameLength - 1;
+  const std::string typed = std::to_string(nameBytes) + " bytes";
+  const std::string letters = std::to_string(nameBytes) + " Latin letters, " + std::to_string(nameBytes / 2) +
+                              " Cyrillic ones, " + std::to_string(nameBytes / 3) + " Chinese ones";
   const Document documents[] = {
       {"README.md",
-       {FrequencyRange, "a " + std::to_string(ProgressCells) + "-cell progress bar", "(up to " + typed,
-        "The window's name edit keeps its " + typed,
+       {FrequencyRange, "a " + std::to_string(ProgressCells) + "-cell progress bar", "(up to " + typed + " of UTF-8: " + letters,
+        "The window's name edit takes up to " + typed + " of UTF-8",
         Sizes + ", " + Rates + " samples per second, " + LengthRange + " long",
         LengthRange + " in steps of " + Seconds(1),
         "The defaults are the window's: `" + std::string(DefaultFileName) + "`, " + mode + ", " +
