@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/file_service.h"
+#include "tests/support/scratch_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -55,9 +56,10 @@ TEST(Windows1252, RefusesRatherThanSubstitutes) {
 }
 
 TEST(FileService, CreatesTheNameAsTyped) {
-  const fs::path dir = fs::temp_directory_path() / ("orvanta-name-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  const std::string ansiName = dir.string() + "/ton\xE9 \x80.wav";
+  const ScratchFolder scratch;
+  const WorkingFolder here(scratch.Path());
+  const fs::path dir = scratch.Path();
+  const std::string ansiName = "ton\xE9 \x80.wav";
   OutputFile file;
   BindOutput(file, ansiName.c_str());
   CreateOutput(file, 1);
@@ -65,7 +67,6 @@ TEST(FileService, CreatesTheNameAsTyped) {
   CloseOutput(file);
   EXPECT_TRUE(fs::exists(dir / "ton\xC3\xA9 \xE2\x82\xAC.wav"));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
-  fs::remove_all(dir);
 }
 
 }  // namespace

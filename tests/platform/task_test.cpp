@@ -3,9 +3,29 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace {
+
+// An X display number no server holds now: no lock file, no socket in the
+// file system and none in the abstract namespace.
+std::string FreeDisplay() {
+  std::stringstream unixSockets;
+  unixSockets << std::ifstream("/proc/net/unix").rdbuf();
+  const std::string listed = unixSockets.str();
+  for (int n = 87; n < 1000; ++n) {
+    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+    if (std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock") ||
+        std::filesystem::exists(socket) || listed.find(socket + "\n") != std::string::npos)
+      continue;
+    return ":" + std::to_string(n);
+  }
+  ADD_FAILURE() << "no free X display number";
+  return ":87";
+}
 
 struct DisplayCase {
   const char* platform;        // QT_QPA_PLATFORM; nullptr: unset
@@ -17,15 +37,17 @@ struct DisplayCase {
 // Neither display exists: each socket name below is one no compositor
 // serves, in a runtime folder of the test's own.
 TEST(InitTaskTest, WithoutADisplayEndsWith255AndNamesWhatWasTried) {
+  const std::string x = FreeDisplay();
+  const std::string xUnopened = "(the display " + x + " cannot be opened)";
+  const std::string bothUnopened = "(neither the display orvanta-none nor the display " + x + " can be opened)";
   const DisplayCase cases[] = {
       {nullptr, nullptr, nullptr, "(neither WAYLAND_DISPLAY nor DISPLAY is set)"},
-      {nullptr, nullptr, ":87", "(the display :87 cannot be opened)"},
+      {nullptr, nullptr, x.c_str(), xUnopened.c_str()},
       {nullptr, "orvanta-none", nullptr, "(the display orvanta-none cannot be opened)"},
-      {nullptr, "orvanta-none", ":87",
-       "(neither the display orvanta-none nor the display :87 can be opened)"},
+      {nullptr, "orvanta-none", x.c_str(), bothUnopened.c_str()},
       {"xcb", nullptr, nullptr, "(DISPLAY is not set)"},
-      {"xcb", "orvanta-none", ":87", "(the display :87 cannot be opened)"},
-      {"wayland", "orvanta-none", ":87", "(the display orvanta-none cannot be opened)"},
+      {"xcb", "orvanta-none", x.c_str(), xUnopened.c_str()},
+      {"wayland", "orvanta-none", x.c_str(), "(the display orvanta-none cannot be opened)"},
       {"wayland", nullptr, nullptr, "(the display wayland-0 cannot be opened)"},
   };
   QTemporaryDir runtime;

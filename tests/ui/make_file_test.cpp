@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QtTest/QTest>
 #include <cerrno>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "engine/tone_plan.h"
 #include "engine/tone_writer.h"
 #include "platform/handle_count.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/ui/ui_test_support.h"
 
 namespace {
@@ -27,12 +29,16 @@ constexpr COLORREF Grey = 0x00808080;
 
 namespace fs = std::filesystem;
 
-fs::path TempFile(const std::string& name) {
-  const fs::path dir = fs::temp_directory_path() / ("orvanta-ui-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  const fs::path path = dir / name;
-  fs::remove(path);
-  return path;
+// Each test works in a scratch folder of its own, so the names it types are
+// short relative ones, whatever the temporary folder is called.
+class MakeFile : public InScratchFolder {};
+class Progress : public InScratchFolder {};
+
+std::vector<fs::path> FolderContents(const fs::path& folder) {
+  std::vector<fs::path> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 std::vector<char> Bytes(const fs::path& path) {
@@ -54,9 +60,9 @@ bool StripBlank(const QImage& image) {
   return true;
 }
 
-TEST(MakeFile, CancelLeavesNoFileAndNoChange) {
+TEST_F(MakeFile, CancelLeavesNoFileAndNoChange) {
   LiveWindow w;
-  const fs::path path = TempFile("cancel.wav");
+  const fs::path path = "cancel.wav";
   SetName(*w, path.string());
   const QImage before = Repainted(*w);
   const int handles = LiveHandles();
@@ -67,7 +73,7 @@ TEST(MakeFile, CancelLeavesNoFileAndNoChange) {
   EXPECT_EQ(box.title, "ATTENTION");
   EXPECT_EQ(box.text, "The SIZE of the .wav file will be 88292 bytes.");
   EXPECT_EQ(box.icon, QMessageBox::Warning);
-  EXPECT_FALSE(fs::exists(path));
+  EXPECT_TRUE(FolderContents(Scratch.Path()).empty());
   EXPECT_TRUE(ButtonsVisible(*w));
   EXPECT_EQ(Surface(*w), before);
   EXPECT_EQ(LiveHandles(), handles);
@@ -115,13 +121,13 @@ std::vector<char> EngineFile(const ToneWindow& w, const fs::path& path) {
   return Bytes(path);
 }
 
-class Runs : public testing::TestWithParam<Settings> {};
+class Runs : public InScratchFolder, public testing::WithParamInterface<Settings> {};
 
 TEST_P(Runs, OkWritesTheEnginesFileAndRestoresTheWindow) {
   const Settings& s = GetParam();
   LiveWindow w;
   Apply(*w, s);
-  const fs::path path = TempFile(std::string(s.name) + ".wav");
+  const fs::path path = std::string(s.name) + ".wav";
   SetName(*w, path.string());
   const QImage before = Repainted(*w);
   const int handles = LiveHandles();
@@ -135,15 +141,15 @@ TEST_P(Runs, OkWritesTheEnginesFileAndRestoresTheWindow) {
   EXPECT_TRUE(ButtonsVisible(*w));
   EXPECT_FALSE(w->ProgressFresh);
   EXPECT_EQ(Repainted(*w), before);
-  EXPECT_EQ(written, EngineFile(*w, TempFile(std::string(s.name) + "-engine.wav")));
+  EXPECT_EQ(written, EngineFile(*w, std::string(s.name) + "-engine.wav"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, Runs, testing::ValuesIn(runs),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(MakeFile, ANameThatCannotBeCreatedGivesTheErrorBox) {
+TEST_F(MakeFile, ANameThatCannotBeCreatedGivesTheErrorBox) {
   LiveWindow w;
-  const fs::path path = TempFile("missing-dir") / "x.wav";
+  const fs::path path = fs::path("missing-dir") / "x.wav";
   SetName(*w, path.string());
   std::vector<ModalSeen> boxes;
   AnswerModals(&boxes, ModalAnswer::Enter, 2);
@@ -153,23 +159,22 @@ TEST(MakeFile, ANameThatCannotBeCreatedGivesTheErrorBox) {
   EXPECT_EQ(boxes[1].text, "      Unable to open .wav file.      ");
   EXPECT_EQ(boxes[1].title, "Error");
   EXPECT_EQ(boxes[1].icon, QMessageBox::Critical);
-  EXPECT_FALSE(fs::exists(path));
+  EXPECT_TRUE(FolderContents(Scratch.Path()).empty());
   EXPECT_TRUE(ButtonsVisible(*w));
   EXPECT_FALSE(w->ProgressFresh);
 }
 
 // The name as typed is the file created: the edit's ANSI text reaches the
 // file system as the same characters.
-TEST(MakeFile, AnAccentedNameIsCreatedAsTyped) {
+TEST_F(MakeFile, AnAccentedNameIsCreatedAsTyped) {
   LiveWindow w;
-  const fs::path dir = TempFile("accented").parent_path();
-  fs::remove(dir / "t\xC3\xB6n.wav");
-  SetName(*w, (dir.string() + "/t\xF6n.wav").c_str());  // Windows-1252 o-umlaut
+  SetName(*w, "t\xF6n.wav");  // Windows-1252 o-umlaut
   ModalSeen box;
   AnswerNextModal(&box, ModalAnswer::Enter);
   Press(*w, IdMakeFile);
   ASSERT_TRUE(box.seen);
-  EXPECT_EQ(fs::file_size(dir / "t\xC3\xB6n.wav"), 88292u);
+  EXPECT_EQ(FolderContents(Scratch.Path()), std::vector<fs::path>{"t\xC3\xB6n.wav"});
+  EXPECT_EQ(fs::file_size("t\xC3\xB6n.wav"), 88292u);
 }
 
 // Records what each progress update left on screen.
@@ -203,8 +208,7 @@ int RunOf(const QImage& strip, COLORREF c, int y) {
 }
 
 void RunAndWatch(LiveWindow<WatchedWindow>& w, const std::string& name) {
-  const fs::path path = TempFile(name);
-  SetName(*w, path.string());
+  SetName(*w, name);
   ModalSeen box;
   AnswerNextModal(&box, ModalAnswer::Enter);
   Press(*w, IdMakeFile);
@@ -212,7 +216,7 @@ void RunAndWatch(LiveWindow<WatchedWindow>& w, const std::string& name) {
   ASSERT_FALSE(w->updates.empty());
 }
 
-TEST(Progress, OneBlockRunShowsOneFullUpdate) {
+TEST_F(Progress, OneBlockRunShowsOneFullUpdate) {
   LiveWindow<WatchedWindow> w;
   Apply(*w, runs[1]);  // mono, 8 bit, 11025, 0.3 s: 3308 samples, 2 blocks
   w->LengthBar->Scroll(SB_TOP);  // 0.1 s: 1102 samples, one block
@@ -232,7 +236,7 @@ TEST(Progress, OneBlockRunShowsOneFullUpdate) {
   EXPECT_TRUE(ButtonsVisible(*w));
 }
 
-TEST(Progress, PercentRisesInStepsOfFiveToAHundred) {
+TEST_F(Progress, PercentRisesInStepsOfFiveToAHundred) {
   LiveWindow<WatchedWindow> w;  // defaults: 22 blocks
   RunAndWatch(w, "long.wav");
   const auto& updates = w->updates;
@@ -273,12 +277,23 @@ TEST(Progress, PercentRisesInStepsOfFiveToAHundred) {
 namespace {
 
 // A write that fails mid-run shows the runtime-error box without an owner;
-// once it is dismissed the process ends with the error code.
-TEST(MakeFileDeathTest, FailedWriteShowsTheBoxThenEndsWithTheCode) {
+// once it is dismissed the process ends with the error code. The file
+// system is as it was: a previous file of the name is kept byte for byte,
+// and without one nothing is left under the name or beside it.
+struct Previous {
+  const char* name;
+  bool exists;
+};
+
+class MakeFileDeathTest : public InScratchFolder, public testing::WithParamInterface<Previous> {};
+
+TEST_P(MakeFileDeathTest, FailedWriteShowsTheBoxThenEndsWithTheCode) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  // Named without the process id: the test body runs again in a child.
-  const fs::path path = fs::temp_directory_path() /
-                        ("orvanta-ui-fails-" + std::to_string(ExpectedShift()) + ".wav");
+  const std::string previous = "previous file\n";
+  const fs::path path = "fails.wav";
+  if (GetParam().exists) std::ofstream(path, std::ios::binary) << previous;
+  // The child runs this test again; it works in this very folder.
+  Scratch.ShareWithChildren();
   EXPECT_EXIT(
       {
         LiveWindow w;
@@ -301,7 +316,17 @@ TEST(MakeFileDeathTest, FailedWriteShowsTheBoxThenEndsWithTheCode) {
         Press(*w, IdMakeFile);
       },
       testing::ExitedWithCode(101), "box: Runtime error 101 at 0001:0A9E\\.\\|Error\\|1\\|1");
-  EXPECT_TRUE(fs::exists(path));  // the partial file stays
+  if (GetParam().exists) {
+    EXPECT_EQ(FolderContents(Scratch.Path()), std::vector<fs::path>{path});
+    const std::vector<char> kept = Bytes(path);
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), previous);
+  } else {
+    EXPECT_EQ(FolderContents(Scratch.Path()), std::vector<fs::path>{});
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Previous, MakeFileDeathTest,
+                         testing::Values(Previous{"OldFile", true}, Previous{"NoFile", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
