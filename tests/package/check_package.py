@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks of the Debian package that scripts/package makes.
 
-Usage: check_package.py CHECK --deb PATH --version VERSION [--e2e DIR]
+Usage: check_package.py CHECK --deb PATH --version VERSION [--e2e DIR --controls FILE]
 
 CHECK is one of:
   contents  control fields, the exact file list with modes and owners,
@@ -225,6 +225,7 @@ def check_window(args, scratch):
         subprocess.run([sys.executable, os.path.join(args.e2e, "orvanta_e2e.py"), scenario,
                         "--orvanta", os.path.join(root, "usr/bin/orvanta"),
                         "--cli", os.path.join(root, "usr/bin/orvanta-cli"),
+                        "--controls", args.controls,
                         "--artifacts", os.path.join(os.path.dirname(args.deb), "package-failures")],
                        check=True)
 
@@ -244,6 +245,7 @@ def main():
     parser.add_argument("--deb", required=True)
     parser.add_argument("--version", required=True)
     parser.add_argument("--e2e")
+    parser.add_argument("--controls", help="the window's control table (control_places.json)")
     args = parser.parse_args()
     if not os.path.exists(args.deb):
         print(f"{args.deb} is missing: make it with scripts/package", file=sys.stderr)
