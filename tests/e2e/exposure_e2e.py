@@ -104,8 +104,7 @@ def scenario_exposure(s):
     # 10000 Hz, then 0 Hz, from the keyboard: "    0 Hz" is drawn straight
     # over " 10000 Hz" and, its blanks being narrower than digits, leaves
     # the left of the old digits standing.
-    x, y, w, h = s.place("Right Freq")
-    s.click((x + w - h // 2, y + h // 2))  # the right arrow: the bar takes the focus (and steps by 1)
+    s.click(s.bar_arrow("Right Freq"))  # the bar takes the focus (and steps by 1)
     s.d.key("End")
     wide = s.wait_shot(lambda i: left_edge(i, RIGHT_TEXT, is_bluish) is not None
                        and left_edge(i, RIGHT_TEXT, is_bluish) < 120, "10000 Hz")
@@ -152,7 +151,7 @@ def scenario_exposure(s):
     check(not still, f"{len(still)} pixels of the uncovered window differ from a full repaint, "
                      f"e.g. {still[:10]} (before covering: {len(left_over)} differed)")
     print(f"exposure: {len(left_over)} leftover pixels before covering, none after")
-    s.click((190, 284))  # Exit
+    s.press("Exit")
     check(s.exit_status() == 0, "Exit should end with status 0")
 
 

@@ -620,6 +620,11 @@ class Session:
         x, y, w, h = self.place("Wave")
         return (x - 2, y - 2, x + w + 2, y + h + 2)
 
+    def bar_arrow(self, name, right=True):
+        """The middle of a scroll bar's right (or left) arrow button."""
+        x, y, w, h = self.place(name)
+        return (x + w - h // 2 - 1 if right else x + h // 2, y + h // 2)
+
     def path(self, name):
         """Where a name typed relative to the program's folder lands."""
         return os.path.join(self.d.workdir, name)

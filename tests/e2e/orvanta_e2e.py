@@ -252,10 +252,11 @@ def scenario_make_file_settings(s):
     drag_thumb_to_end(s, 80)
     before = s.shot()
     for _ in range(3):
-        s.click((300, 128))  # the trough right of the thumb: one page each
+        x, y, w, h = s.place("Left Freq")
+        s.click((x + w - 40, y + h // 2))  # the trough right of the thumb: one page each
         time.sleep(0.15)
     for _ in range(2):
-        s.click((331, 128))  # the right arrow: one line each
+        s.click(s.bar_arrow("Left Freq"))  # the right arrow: one line each
         time.sleep(0.15)
     s.wait_shot(lambda i: i.crop_bytes(96, 120, 176, 136) != before.crop_bytes(96, 120, 176, 136),
                 "the left frequency text to change")
@@ -279,7 +280,7 @@ def scenario_make_file_extremes(s):
                     != before.crop_bytes(96, y, 176, y + TEXT_HEIGHT),
                     f"the value text at y = {bar_y} to change")
     # At the start of its range the left arrow leaves the length at 0.1 s.
-    s.click((188, 88))
+    s.click(s.bar_arrow("Length", right=False))
     time.sleep(0.2)
     make_named_file_like_cli(s, "extremes.wav", ["--bits", "8", "--rate", "11025", "--length", "0.1",
                                                  "--left", "10000", "--right", "0"])
