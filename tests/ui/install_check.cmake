@@ -9,9 +9,24 @@ endif()
 execute_process(COMMAND mktemp -d "${tmp}/orvanta-install-XXXXXX"
                 OUTPUT_VARIABLE PREFIX OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 
+# `cmake --install` writes its list of files into the build folder, where a
+# real installation keeps the list it is uninstalled by: put back what was
+# there.
+set(manifest ${BUILD_DIR}/install_manifest.txt)
+set(had_manifest FALSE)
+if(EXISTS ${manifest})
+  file(READ ${manifest} kept_manifest)
+  set(had_manifest TRUE)
+endif()
+
 set(problem "")
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
                 RESULT_VARIABLE result OUTPUT_QUIET)
+if(had_manifest)
+  file(WRITE ${manifest} "${kept_manifest}")
+else()
+  file(REMOVE ${manifest})
+endif()
 if(NOT result EQUAL 0)
   set(problem "install failed: ${result}")
 endif()
