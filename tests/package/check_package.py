@@ -225,7 +225,7 @@ def check_window(args, scratch):
         subprocess.run([sys.executable, os.path.join(args.e2e, "orvanta_e2e.py"), scenario,
                         "--orvanta", os.path.join(root, "usr/bin/orvanta"),
                         "--cli", os.path.join(root, "usr/bin/orvanta-cli"),
-                        "--controls", args.controls,
+                        *(["--controls", args.controls] if args.controls else []),
                         "--artifacts", os.path.join(os.path.dirname(args.deb), "package-failures")],
                        check=True)
 
