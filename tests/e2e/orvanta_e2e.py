@@ -466,7 +466,13 @@ def scenario_resize(s):
     # The window has no maximise box: a maximise request that the window
     # manager carries out anyway is undone.
     s.d.run(["wmctrl", "-i", "-r", hex(s.window), "-b", "add,maximized_vert,maximized_horz"])
-    time.sleep(1.0)  # time for the window manager to act on the request
+    # The window manager takes requests in turn: once a later one (keep
+    # above, then not) shows, it has acted on the maximise request.
+    for change, shown in (("add", True), ("remove", False)):
+        s.d.run(["wmctrl", "-i", "-r", hex(s.window), "-b", f"{change},above"])
+        wait_until(lambda: (b"ABOVE" in s.d.run(["xprop", "-id", str(s.window),
+                                                 "_NET_WM_STATE"]).stdout) == shown,
+                   5, f"the window manager to {change} the keep-above state")
     wait_until(lambda: s.d.geometry(s.window)[2:] == (w, h)
                and b"MAXIMIZED" not in s.d.run(["xprop", "-id", str(s.window), "_NET_WM_STATE"]).stdout,
                5, "the window back at its normal size after a maximise request")
