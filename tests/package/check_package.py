@@ -149,8 +149,10 @@ def check_contents(args, scratch):
 
 def check_lintian(args, scratch):
     # Exit status 0 even with errors unless asked; read the tags instead.
+    # lintian leaves a cache file in its temporary folder: the scratch one.
     result = subprocess.run(["lintian", "--fail-on", "none", args.deb], stdout=subprocess.PIPE,
-                            stderr=subprocess.STDOUT, text=True)
+                            stderr=subprocess.STDOUT, text=True,
+                            env=dict(os.environ, TMPDIR=scratch))
     print(result.stdout, end="")
     tags = [line for line in result.stdout.splitlines() if re.match(r"[EW]: ", line)]
     check(result.returncode == 0, f"lintian failed with status {result.returncode}")
