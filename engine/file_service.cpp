@@ -8,7 +8,6 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
-#include "engine/windows_1252.h"
 
 namespace {
 
@@ -78,10 +77,9 @@ std::size_t Send(OutputFile& file, const std::uint8_t* bytes, std::size_t wanted
 }
 
 int OpenByName(OutputFile& file, int& err) {
-  // The name is held in the ANSI character set; the system's names are UTF-8.
-  char systemName[3 * sizeof file.Name + 1];
-  Windows1252ToUtf8(file.Name, systemName, sizeof systemName);
-  return OpenReplacing(systemName, file.Pending, err);
+  // The name is in the system's character set (UTF-8): its bytes are the
+  // file's name as they stand.
+  return OpenReplacing(file.Name, file.Pending, err);
 }
 
 // The fault seam's part of a write: the errno to fail with, and whether to

@@ -55,7 +55,8 @@ constexpr std::uint16_t WriteProtected = 150;
 }  // namespace IoCode
 
 // Copies the name (cut to 79 bytes) into the file variable. The name is in
-// the ANSI character set (Windows-1252); it is created under its UTF-8 form.
+// the system's character set, UTF-8; the file is created with exactly its
+// bytes.
 void BindOutput(OutputFile& file, const char* name);
 // Binds the file variable to a path given to the system byte for byte, of
 // any length.

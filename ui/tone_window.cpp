@@ -1,8 +1,9 @@
 // Construction, class settings, set-up and destruction of the main window.
 #include "ui/tone_window.h"
 
-#include <cstring>
+#include <cstdio>
 
+#include "engine/tone_settings.h"
 #include "platform/drawing.h"
 #include "platform/resource_store.h"
 #include "platform/window_services.h"
@@ -28,8 +29,8 @@ ToneWindow::ToneWindow(Window* parent, const char* caption) : Window(parent, cap
   LeftFreqBar = bar(IdLeftFreq, places::LeftFreq);
   RightFreqBar = bar(IdRightFreq, places::RightFreq);
   const ControlPlace& name = places::FileName;
-  FileNameEdit = new Edit(this, IdFileName, "anyname.wav", name.x, name.y, name.width,
-                          name.height + name.heightPerShift * LayoutShift, 78);
+  FileNameEdit = new Edit(this, IdFileName, DefaultFileName, name.x, name.y, name.width,
+                          name.height + name.heightPerShift * LayoutShift, FileNameLength);
   MakeFileButton = button(IdMakeFile, "Make File", places::MakeFile);
   ExitButton = button(IdExit, "Exit", places::Exit);
   InfoButton = button(IdInfo, "Info", places::Info);
@@ -66,40 +67,36 @@ void ToneWindow::GetClassSettings(ClassSettings& settings) {
 void ToneWindow::SetupWindow() {
   Window::SetupWindow();
 
-  LengthBar->SetRange(1, 100);
-  LeftFreqBar->SetRange(0, 10000);
-  RightFreqBar->SetRange(0, 10000);
+  LengthBar->SetRange(MinTenths, MaxTenths);
+  LeftFreqBar->SetRange(MinFrequency, MaxFrequency);
+  RightFreqBar->SetRange(MinFrequency, MaxFrequency);
 
-  LengthBar->SetPosition(10);
-  LeftFreqBar->SetPosition(440);
-  RightFreqBar->SetPosition(1000);
+  constexpr ToneSettings defaults;
+  LengthBar->SetPosition(defaults.Tenths);
+  LeftFreqBar->SetPosition(defaults.Left);
+  RightFreqBar->SetPosition(defaults.Right);
 
   // The start-up texts have no leading blanks; the responses write the
   // fixed-width form.
-  std::strcpy(LengthText, "1.0 Sec");
-  std::strcpy(LeftText, "440 Hz");
-  std::strcpy(RightText, "1000 Hz");
+  std::snprintf(LengthText, sizeof LengthText, "%.1f Sec", defaults.Tenths / 10.0);
+  std::snprintf(LeftText, sizeof LeftText, "%d Hz", defaults.Left);
+  std::snprintf(RightText, sizeof RightText, "%d Hz", defaults.Right);
 
   WaveBitmap = LoadBitmap(ProgramInstance, "WAVE");
   SineBitmap = LoadBitmap(ProgramInstance, "Sine");
   SquareBitmap = LoadBitmap(ProgramInstance, "Square");
 
-  SquareWave = false;
-  SineWave = true;
-  Rate22050 = true;
-  Rate11025 = false;
-  Rate44100 = false;
-  Bits8 = false;
-  Bits16 = true;
-  Mono = false;
-  Stereo = true;
-
-  Header.Channels = 2;
-  Header.BitsPerSample = 16;
-  LengthSecs = Real::FromInt(1);
-  LeftFreq = 440;
-  RightFreq = 1000;
-  Header.SampleRate = 22050;
+  // The options shown as chosen, then the values the engine reads.
+  SquareWave = defaults.Square;
+  SineWave = !defaults.Square;
+  Rate22050 = defaults.Rate == 22050;
+  Rate11025 = defaults.Rate == 11025;
+  Rate44100 = defaults.Rate == 44100;
+  Bits8 = defaults.Bits == 8;
+  Bits16 = defaults.Bits == 16;
+  Mono = defaults.Channels == 1;
+  Stereo = defaults.Channels == 2;
+  Apply(defaults, *this);
 
   DescribeControls();
 }

@@ -21,6 +21,7 @@ sys.dont_write_bytecode = True  # keep the source tree free of caches
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import atspi  # noqa: E402
+from atspi import Reader, wait_focus  # noqa: E402
 from desktop import is_bluish, is_dark  # noqa: E402
 from harness import (TEXT_HEIGHT, AccessibilityBus, AtspiError, Desktop, check,  # noqa: E402
                      changed_pixels, files_equal, left_edge, reference_file, run_main, wait_until)
@@ -52,33 +53,6 @@ CHOICES = [
 # The controls whose focus mark is looked at on screen; their rectangles
 # come from the build's control table.
 MARKED = ("Length", "Make File", "Output Mode")
-
-
-class Reader:
-    """The program as an assistive tool sees it."""
-
-    def __init__(self, session, bus):
-        self.s = session
-        self.bus = bus
-        self.app = bus.find_application(session.proc.pid)
-        self.frame = atspi.find(self.app, "Orvanta", "frame")
-
-    def control(self, name):
-        return atspi.find(self.frame, name, predicate=lambda o: o.get_index_in_parent() >= 0)
-
-    def wait_description(self, obj, expected, what):
-        wait_until(lambda: atspi.description(obj) == expected, 5,
-                   f"{what} to tell {expected!r} (it tells {atspi.description(obj)!r})")
-
-    def wait_closed(self, name, role):
-        wait_until(lambda: not atspi.find_all(self.app, name, role,
-                                              lambda o: atspi.has_state(o, "showing")),
-                   10, f"the {role} {name!r} to close")
-
-    def box(self, name, timeout=10):
-        """A message box of the program, once it shows."""
-        return atspi.find(self.app, name, "alert",
-                          predicate=lambda o: atspi.has_state(o, "showing"), timeout=timeout)
 
 
 def check_controls(r):
@@ -190,16 +164,6 @@ def scenario_drive(s, bus):
     check(s.exit_status() == 0, "Exit should end with status 0")
 
 
-def focus_name(r):
-    obj = atspi.focused(r.frame)
-    return atspi.name(obj) if obj is not None else None
-
-
-def wait_focus(r, name, what):
-    wait_until(lambda: focus_name(r) == name, 5,
-               f"{what}: the focus on {name!r} (it is on {focus_name(r)!r})")
-
-
 def ring_drawn(img, rect):
     """The focus mark: dark pixels in the two-pixel ring just outside rect."""
     x, y, w, h = rect
@@ -210,18 +174,20 @@ def ring_drawn(img, rect):
 
 
 def scenario_tab_path(s, bus):
-    """With a screen reader running, eleven Tabs visit the eleven controls in
-    reading order, each marked on screen; Shift+Tab goes back; Space presses
-    a small button; a hidden control is skipped."""
+    """With a screen reader running, the focus starts on Filename and ten
+    Tabs visit the other controls in reading order, each marked on screen;
+    Shift+Tab goes back; Space presses a small button; a hidden control is
+    skipped."""
     r = Reader(s, bus)
     s.d.activate(s.window)
-    for i, (name, _, _) in enumerate(CONTROLS):
+    wait_focus(r, "Filename", "at start")
+    for i, (name, _, _) in enumerate(CONTROLS[1:]):
         s.d.key("Tab")
         wait_focus(r, name, f"Tab {i + 1}")
         if name in MARKED:
             s.wait_shot(lambda img: ring_drawn(img, s.place(name)), f"the focus mark on {name}")
     s.d.key("Tab")
-    wait_focus(r, "Filename", "the twelfth Tab, back at the start")
+    wait_focus(r, "Filename", "the eleventh Tab, back at the start")
     s.d.key("shift+Tab")
     wait_focus(r, "Samples per Second", "Shift+Tab")
     s.d.key("shift+Tab")

@@ -180,6 +180,45 @@ def dump(root):
     return "\n".join(lines)
 
 
+# The window program as a screen reader meets it ---------------------------
+
+class Reader:
+    """The window program as an assistive tool sees it: session is a
+    harness Session, bus the AccessibilityBus it runs on."""
+
+    def __init__(self, session, bus):
+        self.s = session
+        self.bus = bus
+        self.app = bus.find_application(session.proc.pid)
+        self.frame = find(self.app, "Orvanta", "frame")
+
+    def control(self, name):
+        return find(self.frame, name, predicate=lambda o: o.get_index_in_parent() >= 0)
+
+    def wait_description(self, obj, expected, what):
+        wait_until(lambda: description(obj) == expected, 5,
+                   f"{what} to tell {expected!r} (it tells {description(obj)!r})")
+
+    def wait_closed(self, name, role):
+        wait_until(lambda: not find_all(self.app, name, role, lambda o: has_state(o, "showing")),
+                   10, f"the {role} {name!r} to close")
+
+    def box(self, name, timeout=10):
+        """A message box of the program, once it shows."""
+        return find(self.app, name, "alert", predicate=lambda o: has_state(o, "showing"),
+                    timeout=timeout)
+
+
+def focus_name(r):
+    obj = focused(r.frame)
+    return name(obj) if obj is not None else None
+
+
+def wait_focus(r, name, what):
+    wait_until(lambda: focus_name(r) == name, 5,
+               f"{what}: the focus on {name!r} (it is on {focus_name(r)!r})")
+
+
 class EventLog:
     """Records AT-SPI events of the given types, e.g.
     'object:property-change:accessible-value', as (type, role, name,

@@ -17,6 +17,7 @@ import argparse
 import contextlib
 import ctypes
 import json
+import math
 import os
 import select
 import shutil
@@ -27,7 +28,8 @@ import sys
 import tempfile
 import time
 
-from desktop import PANEL, WHITE, DesktopError, Image, PixelProbe, is_bluish, keysym_of
+from desktop import (PANEL, WHITE, DesktopError, Image, PixelProbe, is_bluish, is_dim_grey,
+                     keysym_of)
 
 # Processes -----------------------------------------------------------------
 
@@ -425,9 +427,15 @@ class AccessibilityBus:
                         stdout=subprocess.DEVNULL, stderr=log)
         self.a11y_address = wait_until(self._ask_a11y_address, 20, "the AT-SPI bus", error=AtspiError)
         if self.screen_reader:
-            self.gdbus(["call", "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus",
-                        "--method", "org.freedesktop.DBus.Properties.Set", "org.a11y.Status",
-                        "ScreenReaderEnabled", "<true>"])
+            self.set_status("ScreenReaderEnabled", True)
+
+    def set_status(self, flag, on):
+        """Sets one of the bus's flags: ScreenReaderEnabled, as a screen
+        reader does when it starts, or IsEnabled, as the desktop's
+        accessibility setting does."""
+        self.gdbus(["call", "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus",
+                    "--method", "org.freedesktop.DBus.Properties.Set", "org.a11y.Status",
+                    flag, "<true>" if on else "<false>"])
 
     def gdbus(self, args, timeout=10):
         result = subprocess.run(["gdbus", args[0], "--session", *args[1:]],
@@ -497,13 +505,10 @@ TEXT_HEIGHT = 16
 WAVE_PICTURE = (372, 34)  # the 32 x 32 picture of the wave shape
 
 
-def read_controls(path, shift):
-    """The control table the build exports: name -> client rectangle
-    (x, y, width, height) at the given layout shift."""
+def read_controls(path):
+    """The control table the build exports: name -> its entry."""
     with open(path) as f:
-        table = json.load(f)
-    return {c["name"]: (c["x"], c["y"], c["width"], c["height"] + c["height_per_shift"] * shift)
-            for c in table["controls"]}
+        return {c["name"]: c for c in json.load(f)["controls"]}
 
 
 def region_count(img, rect, predicate):
@@ -559,7 +564,8 @@ class Session:
         self.artifacts = artifacts
         self.shift = 4 if desktop.width > 800 else 0
         self.banner_y = 183 + (3 * self.shift) // 4
-        self.controls = read_controls(controls, self.shift) if controls else None
+        self.controls_path = controls
+        self.controls = read_controls(controls) if controls else None
         self.proc = None
         self.window = None
 
@@ -593,7 +599,8 @@ class Session:
         so (as assistive tools read it), from the build's control table."""
         if self.controls is None:
             raise DesktopError("no control table: pass --controls")
-        return self.controls[name]
+        c = self.controls[name]
+        return c["x"], c["y"], c["width"], c["height"] + c["height_per_shift"] * self.shift
 
     def centre(self, name):
         x, y, w, h = self.place(name)
@@ -677,6 +684,61 @@ class Session:
         self.wait_shot(lambda img: buttons_shown(img) and progress_strip_blank(img),
                        "the buttons to come back after the run", timeout)
 
+
+
+class LogicalImage:
+    """A screenshot of a scaled window seen in logical pixels: each is the
+    screen pixel at its centre."""
+
+    def __init__(self, img, scale):
+        self.img = img
+        self.scale = scale
+        self.width = int(img.width / scale)
+        self.height = int(img.height / scale)
+
+    def at(self, x, y):
+        return int((x + 0.5) * self.scale), int((y + 0.5) * self.scale)
+
+    def pixel(self, x, y):
+        return self.img.pixel(*self.at(x, y))
+
+    def region(self, x0, y0, x1, y1):
+        return [self.pixel(x, y) for y in range(y0, y1) for x in range(x0, x1)]
+
+
+class ScaledSession(Session):
+    """A session whose screenshots and clicks are in logical pixels."""
+
+    def __init__(self, *args, scale=1.0, **kw):
+        super().__init__(*args, **kw)
+        self.scale = scale
+
+    def raw_shot(self):
+        return self.d.screenshot(self.window)
+
+    def shot(self):
+        return LogicalImage(self.raw_shot(), self.scale)
+
+    def banner_drawn(self, img):
+        # The banner's bottom row, white, on a screen row of its logical row
+        # (the rows above blend it with the picture).
+        rows = range(int((self.banner_y + 82) * self.scale), math.ceil((self.banner_y + 83) * self.scale))
+        return any(all(img.img.pixel(int((x + 0.5) * self.scale), y) == WHITE for x in (11, 200, 424))
+                   for y in rows)
+
+    def click(self, where):
+        x, y = where
+        self.d.click(self.window, int((x + 0.5) * self.scale), int((y + 0.5) * self.scale))
+
+
+def is_blue_text(img, x, y):
+    rect = text_rect(x, y)
+    return region_count(img, rect, is_bluish) >= 8 and region_count(img, rect, is_dim_grey) == 0
+
+
+def is_dimmed_text(img, x, y):
+    rect = text_rect(x, y)
+    return region_count(img, rect, is_dim_grey) >= 8 and region_count(img, rect, is_bluish) == 0
 
 
 def changed_pixels(before, after, within, apart_from):

@@ -20,23 +20,14 @@ import time
 sys.dont_write_bytecode = True  # keep the source tree free of caches
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from desktop import PANEL, RED, SHADOW, WHITE, is_bluish, is_dark, is_dim_grey  # noqa: E402
+from desktop import PANEL, RED, SHADOW, WHITE, is_bluish, is_dark  # noqa: E402
 from harness import (TEXT_HEIGHT, WAVE_PICTURE, CheckFailed, buttons_shown,  # noqa: E402
-                     changed_pixels, check, files_equal, is_blank, left_edge,
+                     changed_pixels, check, files_equal, is_blank, is_blue_text, is_dimmed_text,
+                     left_edge,
                      progress_strip_blank, reference_file, region_count, right_edge, run_main,
-                     set_length_to_ten, text_rect, thumb_face, wait_until)
+                     set_length_to_ten, thumb_face, wait_until)
 
 # Pixel facts of the layout -------------------------------------------------
-
-def is_blue_text(img, x, y):
-    rect = text_rect(x, y)
-    return region_count(img, rect, is_bluish) >= 8 and region_count(img, rect, is_dim_grey) == 0
-
-
-def is_dimmed_text(img, x, y):
-    rect = text_rect(x, y)
-    return region_count(img, rect, is_dim_grey) >= 8 and region_count(img, rect, is_bluish) == 0
-
 
 def wave_picture(img):
     x, y = WAVE_PICTURE
@@ -404,8 +395,8 @@ def scenario_long_name(s):
 
 
 def scenario_accented_name(s):
-    # The edit takes Windows-1252 text; the file on disk carries the name as
-    # the person typed it, in the file system's UTF-8.
+    # The file on disk carries the name as the person typed it, in the file
+    # system's UTF-8.
     ref = reference_file(s, "reference.wav", [])
     name = "ton\u00e9 \u20ac.wav"  # "toné €.wav"
     folder = os.fsencode(s.d.workdir)

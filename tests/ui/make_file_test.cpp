@@ -164,17 +164,23 @@ TEST_F(MakeFile, ANameThatCannotBeCreatedGivesTheErrorBox) {
   EXPECT_FALSE(w->ProgressFresh);
 }
 
-// The name as typed is the file created: the edit's ANSI text reaches the
-// file system as the same characters.
-TEST_F(MakeFile, AnAccentedNameIsCreatedAsTyped) {
-  LiveWindow w;
-  SetName(*w, "t\xF6n.wav");  // Windows-1252 o-umlaut
-  ModalSeen box;
-  AnswerNextModal(&box, ModalAnswer::Enter);
-  Press(*w, IdMakeFile);
-  ASSERT_TRUE(box.seen);
-  EXPECT_EQ(FolderContents(Scratch.Path()), std::vector<fs::path>{"t\xC3\xB6n.wav"});
-  EXPECT_EQ(fs::file_size("t\xC3\xB6n.wav"), 88292u);
+// The name as typed is the file created: the edit's UTF-8 text reaches the
+// file system as the same bytes, in any script.
+TEST_F(MakeFile, ANameInAnyScriptIsCreatedAsTyped) {
+  const char* names[] = {"t\xC3\xB6n.wav", "\xD1\x82\xD0\xB5\xD1\x81\xD1\x82 \xC5\x82.wav",
+                         "\xCE\xB7\xCF\x87\xCE\xBF\xCF\x82 \xE9\x9F\xB3.wav"};
+  for (const char* name : names) {
+    LiveWindow w;
+    SetName(*w, name);
+    ModalSeen box;
+    AnswerNextModal(&box, ModalAnswer::Enter);
+    Press(*w, IdMakeFile);
+    ASSERT_TRUE(box.seen);
+    EXPECT_EQ(fs::file_size(name), 88292u) << name;
+  }
+  std::vector<fs::path> made(std::begin(names), std::end(names));
+  std::sort(made.begin(), made.end());
+  EXPECT_EQ(FolderContents(Scratch.Path()), made);
 }
 
 // Records what each progress update left on screen.
