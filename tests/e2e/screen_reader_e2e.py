@@ -40,10 +40,12 @@ def scenario_where_and_what(s, bus):
         told = atspi.text(r.control(name))
         check(told == shown, f"the {name} bar reads {told!r}, expected {shown!r}")
 
-    out = os.path.join(s.d.workdir, "told.wav")
+    out = s.path("told.wav")
     ref = reference_file(s, "reference.wav", [])
-    atspi.set_text(r.control("Filename"), out)
-    wait_until(lambda: atspi.text(r.control("Filename")) == out, 5, "the file name to be set")
+    # A relative name: short whatever $TMPDIR is, in the program's folder.
+    atspi.set_text(r.control("Filename"), "told.wav")
+    wait_until(lambda: atspi.text(r.control("Filename")) == "told.wav", 5,
+               "the file name to be set")
     s.d.activate(s.window)
     # As the user goes: four Tabs from Filename to Make File, Space, Return.
     for _ in range(4):
@@ -53,7 +55,7 @@ def scenario_where_and_what(s, bus):
     r.box("ATTENTION")
     s.d.key("Return")
     size = os.path.getsize(ref)
-    done = f"File written: {out}, {size} bytes."
+    done = f"File written: told.wav, {size} bytes."  # the name as typed
     atspi.find(r.frame, done, "notification", lambda o: atspi.has_state(o, "showing"), timeout=60)
     check(os.path.getsize(out) == size and files_equal(out, ref),
           "the window's file differs from orvanta-cli's")

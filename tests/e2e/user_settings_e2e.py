@@ -184,8 +184,8 @@ def scenario_scaled(scale):
             check(blocks > 20 and share < 0.8,
                   f"the frame title looks pixel-doubled ({share:.0%} of {blocks} blocks uniform)")
         ref = reference_file(s, "reference.wav", [])
-        out = os.path.join(s.d.workdir, "scaled.wav")
-        s.enter_file_name(out)
+        out = s.path("scaled.wav")
+        s.enter_file_name("scaled.wav")  # relative: short whatever $TMPDIR is
         s.make_file_and_answer("Return")
         s.wait_run_finished(out, os.path.getsize(ref))
         check(files_equal(out, ref), "the window's file differs from orvanta-cli's")
