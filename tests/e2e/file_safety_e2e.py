@@ -18,8 +18,8 @@ import time
 sys.dont_write_bytecode = True  # keep the source tree free of caches
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from orvanta_e2e import (MAKE_FILE_BUTTON, CheckFailed, Skipped, check, files_equal,  # noqa: E402
-                         reference_file, run_main, set_length_to_ten)
+from harness import (CheckFailed, Skipped, check, files_equal, reference_file,  # noqa: E402
+                     run_main, set_length_to_ten)
 
 PARTIAL = ".orvanta-partial-"
 
@@ -80,7 +80,7 @@ def signal_mid_write(s, sig):
     for _ in range(5):
         with open(out, "wb") as f:
             f.write(previous)
-        s.click(MAKE_FILE_BUTTON)
+        s.press("Make File")
         box = s.d.wait_window("ATTENTION")
         s.d.activate(box)
         # Stopped before OK is pressed: the key waits for the program, which

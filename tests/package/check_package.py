@@ -2,7 +2,7 @@
 """Checks of the Debian package that scripts/package makes.
 
 Usage: check_package.py CHECK --deb PATH --version VERSION --source-date-epoch SECONDS
-                        [--e2e DIR] [--source DIR]
+                        [--e2e DIR --controls FILE] [--source DIR]
 
 CHECK is one of:
   contents  control fields, the exact file list with modes and owners,
@@ -209,8 +209,10 @@ def check_contents(args, scratch):
 
 def check_lintian(args, scratch):
     # Exit status 0 even with errors unless asked; read the tags instead.
+    # lintian leaves a cache file in its temporary folder: the scratch one.
     result = subprocess.run(["lintian", "--fail-on", "none", args.deb], stdout=subprocess.PIPE,
-                            stderr=subprocess.STDOUT, text=True)
+                            stderr=subprocess.STDOUT, text=True,
+                            env=dict(os.environ, TMPDIR=scratch))
     print(result.stdout, end="")
     tags = [line for line in result.stdout.splitlines() if re.match(r"[EW]: ", line)]
     check(result.returncode == 0, f"lintian failed with status {result.returncode}")
@@ -285,6 +287,7 @@ def check_window(args, scratch):
         subprocess.run([sys.executable, os.path.join(args.e2e, "orvanta_e2e.py"), scenario,
                         "--orvanta", os.path.join(root, "usr/bin/orvanta"),
                         "--cli", os.path.join(root, "usr/bin/orvanta-cli"),
+                        *(["--controls", args.controls] if args.controls else []),
                         "--artifacts", os.path.join(os.path.dirname(args.deb), "package-failures")],
                        check=True)
 
@@ -382,6 +385,7 @@ def main():
     parser.add_argument("--source-date-epoch", type=int, required=True)
     parser.add_argument("--e2e")
     parser.add_argument("--source")
+    parser.add_argument("--controls", help="the window's control table (control_places.json)")
     args = parser.parse_args()
     if not os.path.exists(args.deb):
         print(f"{args.deb} is missing: make it with scripts/package", file=sys.stderr)
