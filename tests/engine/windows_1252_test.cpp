@@ -6,7 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/file_service.h"
+#include "engine/output/file_service.h"
+#include "tests/support/scratch_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -54,18 +55,17 @@ TEST(Windows1252, RefusesRatherThanSubstitutes) {
   EXPECT_STREQ(small, "");
 }
 
+// The name goes to the system byte for byte, as typed.
 TEST(FileService, CreatesTheNameAsTyped) {
-  const fs::path dir = fs::temp_directory_path() / ("orvanta-name-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  const std::string ansiName = dir.string() + "/ton\xE9 \x80.wav";
+  const ScratchFolder scratch;
+  const std::string name = (scratch / "ton\xE9 \x80.wav").string();
   OutputFile file;
-  BindOutput(file, ansiName.c_str());
+  BindOutput(file, name.c_str());
   CreateOutput(file, 1);
   ASSERT_EQ(IoResult(), 0);
   CloseOutput(file);
-  EXPECT_TRUE(fs::exists(dir / "ton\xC3\xA9 \xE2\x82\xAC.wav"));
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
-  fs::remove_all(dir);
+  EXPECT_TRUE(fs::exists(name));
+  EXPECT_EQ(std::distance(fs::directory_iterator(scratch.Path()), fs::directory_iterator()), 1);
 }
 
 }  // namespace
