@@ -194,6 +194,12 @@ const Row Rows[] = {
      "expect_status 0; [ \"$(getfacl -c d/n.wav)\" = \"$(getfacl -c d/t)\" ] || echo 'FAIL: not a writer'\\''s ACL'; "
      "[ \"$(stat -c %a d/n.wav)\" = \"$(stat -c %a d/t)\" ] || echo 'FAIL: not a writer'\\''s mode'",
      ""},
+    SignalRow("7 SIGINT mid-write", 2, false),
+    SignalRow("7 SIGTERM mid-write", 15, false),
+    SignalRow("7 SIGHUP mid-write", 1, false),
+    SignalRow("7 SIGINT mid-write, named temporary", 2, true),
+    SignalRow("7 SIGTERM mid-write, named temporary", 15, true),
+    SignalRow("7 SIGHUP mid-write, named temporary", 1, true),
     SignalRow("7 SIGQUIT mid-write", 3, false),
     SignalRow("7 SIGXCPU mid-write", 24, false),
     SignalRow("7 SIGKILL mid-write", 9, false),
@@ -203,6 +209,32 @@ const Row Rows[] = {
     SignalRow("7 SIGXCPU mid-write, named temporary", 24, true),
     SignalRow("7 SIGPROF mid-write, named temporary", 27, true),
     SignalRow("7 SIGKILL mid-write, named temporary", 9, true),
+    // While it is written, a temporary is closed to everyone else: an
+    // unnamed one has no name to open, a named one is 0600 (a second user
+    // may look into the folder but not open it); the finished file gets
+    // the old file's mode.
+    {"7 the temporary is closed to others until complete, unnamed",
+     Root | Strace,
+     "chmod o+x . .. && \"$CLI\" -q tone.wav && chmod 644 tone.wav && "
+     "setpriv --reuid=65534 --regid=65534 --clear-groups test -r tone.wav",
+     "hold " + MidWrite() + " -q tone.wav -r 44100 -l 10; during=$(ls -A | tr '\\n' ' '); wait $S; st=$?",
+     "expect_status 0; [ \"$during\" = 'tone.wav ' ] || echo \"FAIL: $during seen while written\"; "
+     "[ \"$(stat -c %a tone.wav)\" = 644 ] || echo 'FAIL: mode not kept'; seconds tone.wav 10.000000; "
+     "holds . 'tone.wav '",
+     ""},
+    {"7 the temporary is closed to others until complete, named",
+     Root | Strace,
+     "chmod o+x . .. && \"$CLI\" -q tone.wav && chmod 644 tone.wav && "
+     "setpriv --reuid=65534 --regid=65534 --clear-groups test -r tone.wav",
+     "hold " + MidWrite(NamedOnly) + " -q tone.wav -r 44100 -l 10; t=$(ls -A | grep partial); "
+     "mode=$(stat -c %a \"$t\"); setpriv --reuid=65534 --regid=65534 --clear-groups stat \"$t\" >/dev/null || "
+     "echo 'FAIL: the folder is closed to the second user'; "
+     "setpriv --reuid=65534 --regid=65534 --clear-groups cat \"$t\" >/dev/null 2>&1 && "
+     "echo 'FAIL: another user read the temporary'; wait $S; st=$?",
+     "expect_status 0; [ \"$mode\" = 600 ] || echo \"FAIL: the temporary's mode is $mode\"; "
+     "[ \"$(stat -c %a tone.wav)\" = 644 ] || echo 'FAIL: mode not kept'; seconds tone.wav 10.000000; "
+     "holds . 'tone.wav '",
+     ""},
     {"8 - onto a file open for appending, killed mid-write",
      Strace,
      "printf abc > app.wav",
