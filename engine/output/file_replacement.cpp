@@ -522,8 +522,17 @@ Step ReplaceAbsent(Replacement& r, int& out, int& err) {
   return Step::Done;
 }
 
+// The kernel's own resolution of the whole name, with its rules for links.
+int Resolve(const char* path) {
+  open_how how{};
+  how.flags = O_PATH | O_CLOEXEC;
+  const long fd = ::syscall(SYS_openat2, AT_FDCWD, path, &how, sizeof how);
+  if (fd >= 0 || errno != ENOSYS) return static_cast<int>(fd);
+  return ::open(path, O_PATH | O_CLOEXEC);  // a kernel without openat2
+}
+
 Step TryOnce(const char* path, Replacement& r, int& out, int& err) {
-  const int target = ::open(path, O_PATH | O_CLOEXEC);
+  const int target = Resolve(path);
   struct stat file {};
   if (target >= 0 && ::fstat(target, &file) != 0) file.st_mode = 0;
   const int resolved = target >= 0 ? 0 : errno;

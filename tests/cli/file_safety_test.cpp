@@ -72,7 +72,9 @@ holds() { got=$(ls -A "$1" | tr '\n' ' '); [ "$got" = "$2" ] || echo "FAIL: $1 h
 
 // The delay that holds the program, and what makes temporaries named.
 const std::string Delay = "delay_exit=3000000";
-const std::string NamedOnly = "-e inject=openat2:error=EOPNOTSUPP";
+// The program's first openat2 resolves the name; its second makes the
+// temporary, and EOPNOTSUPP there is a filesystem without unnamed ones.
+const std::string NamedOnly = "-e inject=openat2:error=EOPNOTSUPP:when=2+";
 
 // Writing the largest file held at its third write, in the middle of the data.
 std::string MidWrite(const std::string& extra = "") {
@@ -112,11 +114,15 @@ const Row Rows[] = {
      "\"$CLI\" -q mnt/tone.wav -l 2; st=$?",
      "expect_status 0; seconds mnt/tone.wav 2.000000; same mnt/backup.wav before.wav; holds mnt 'backup.wav tone.wav '",
      "umount mnt; umount up; umount lo"},
-    {"2 two writers, new name, the first stopped by SIGTERM",
+    // The first writer is held just after its resolution found no file (or
+    // the old one), while the second writer's whole run renames its file in.
+    {"2 two writers, new name, the first stopped by SIGTERM mid-write",
      Strace,
      "",
-     "hold '-e trace=openat2 -e inject=openat2:" + Delay + ":when=1' -q new.wav -l 2; "
-     "\"$CLI\" -q new.wav -l 3 || echo 'FAIL: the second writer failed'; kill -TERM $A; wait $S; st=$?",
+     "hold '-e trace=openat2,write -e inject=openat2:" + Delay + ":when=1 -e inject=write:" + Delay +
+         ":when=3' -q new.wav -r 44100 -l 10; "
+     "\"$CLI\" -q new.wav -l 3 || echo 'FAIL: the second writer failed'; sleep 3; "
+     "A=$(held $S) || echo 'FAIL: never held mid-write'; kill -TERM $A; wait $S; st=$?",
      "expect_status 143; seconds new.wav 3.000000; holds . 'new.wav '",
      ""},
     {"2 two writers, new name, both complete",
@@ -127,6 +133,14 @@ const Row Rows[] = {
      "expect_status 0; seconds new.wav 2.000000; holds . 'new.wav '",
      ""},
     {"3 two writers, old file with a hard-linked backup",
+     Strace,
+     "\"$CLI\" -q same.wav && ln same.wav backup.wav && cp same.wav before.wav",
+     "hold '-e trace=openat2 -e inject=openat2:" + Delay + ":when=1' -q same.wav -l 2; "
+     "\"$CLI\" -q same.wav -l 3 || echo 'FAIL: the second writer failed'; wait $S; st=$?",
+     "expect_status 0; same backup.wav before.wav; seconds same.wav 2.000000; "
+     "holds . 'backup.wav before.wav same.wav '",
+     ""},
+    {"3 two writers, old file, the first held after opening it",
      Strace,
      "\"$CLI\" -q same.wav && ln same.wav backup.wav && cp same.wav before.wav",
      "hold '-e trace=statx -e inject=statx:" + Delay + ":when=1' -q same.wav -l 2; "
