@@ -70,16 +70,22 @@ class RemovalSignalsHeld {
   sigset_t kept_;
 };
 
-// Async-signal-safe. Taken by another thread, the signal is passed on to
-// the writer, which takes it as soon as its temporary's name is settled.
-// The writer removes the temporary, restores the default action and
-// raises the signal again; it stays blocked until the handler returns and
-// then ends the process as if never caught.
+// A fault of the thread itself: returning would only repeat it.
+bool Synchronous(int sig) {
+  return sig == SIGSEGV || sig == SIGBUS || sig == SIGILL || sig == SIGFPE || sig == SIGTRAP || sig == SIGSYS;
+}
+
+// Async-signal-safe. Sent to the process and taken by another thread, the
+// signal is passed on to the writer, which takes it as soon as its
+// temporary's name is settled. The writer (or a thread that faulted, or any
+// thread when the writer is gone) removes the temporary, restores the
+// default action and raises the signal again; it stays blocked until the
+// handler returns and then ends the process as if never caught.
 void RemoveTemporaryAndDie(int sig) {
   const int saved = errno;
   const pid_t writer = WriterThread.load();
-  if (writer != 0 && static_cast<pid_t>(::syscall(SYS_gettid)) != writer) {
-    ::syscall(SYS_tgkill, ::getpid(), writer, sig);
+  if (writer != 0 && !Synchronous(sig) && static_cast<pid_t>(::syscall(SYS_gettid)) != writer &&
+      ::syscall(SYS_tgkill, ::getpid(), writer, sig) == 0) {
     errno = saved;
     return;
   }

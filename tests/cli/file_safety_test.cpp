@@ -55,12 +55,24 @@ held() {
   done
   return 1
 }
+# strace with its options; a sanitizer's leak check cannot run under a tracer.
+traced() {
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" strace -o /dev/null -f --seccomp-bpf "$@"
+}
+# The writes the program makes before it opens its output (a sanitizer's
+# runtime makes some), so that a hold can count the program's own.
+startup_writes() {
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" strace -o ../startup.trace -f -e trace=write,openat2 \
+    "$CLI" -q ../startup.wav -l 0.1 >/dev/null 2>&1
+  awk '/openat2\(/ {exit} /write\(/ {c++} END {print c+0}' ../startup.trace
+  rm -f ../startup.trace ../startup.wav
+}
 hold() {
   spec=$1; shift
   # With job control, as at a terminal: a shell script's background job
   # would otherwise start with SIGINT and SIGQUIT ignored.
   set -m
-  strace -o /dev/null -f --seccomp-bpf $spec "$CLI" "$@" &
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" strace -o /dev/null -f --seccomp-bpf $spec "$CLI" "$@" &
   S=$!
   A=$(held $S) || echo "FAIL: the program was never held"
 }
@@ -76,9 +88,11 @@ const std::string Delay = "delay_exit=3000000";
 // temporary, and EOPNOTSUPP there is a filesystem without unnamed ones.
 const std::string NamedOnly = "-e inject=openat2:error=EOPNOTSUPP:when=2+";
 
-// Writing the largest file held at its third write, in the middle of the data.
+// Writing the largest file held at its third write, in the middle of the
+// data; the run's text must start with MidWriteCount.
+const std::string MidWriteCount = "W=$(($(startup_writes) + 3)); ";
 std::string MidWrite(const std::string& extra = "") {
-  return "'-e trace=write,openat2 " + extra + " -e inject=write:" + Delay + ":when=3'";
+  return "\"-e trace=write,openat2 " + extra + " -e inject=write:" + Delay + ":when=$W\"";
 }
 
 // A signal in the middle of the write: the old file stays, nothing is left
@@ -91,7 +105,7 @@ Row SignalRow(const char* name, int sig, bool named) {
   return {name,
           Strace,
           "\"$CLI\" -q tone.wav; cp tone.wav before.wav",
-          "ulimit -c 0; hold " + MidWrite(named ? NamedOnly : "") + " -q tone.wav -r 44100 -l 10; kill -" + n +
+          MidWriteCount + "ulimit -c 0; hold " + MidWrite(named ? NamedOnly : "") + " -q tone.wav -r 44100 -l 10; kill -" + n +
               " $A; wait $S; st=$?",
           "expect_status " + std::to_string(128 + sig) + "; same tone.wav before.wav; " + left,
           ""};
@@ -119,8 +133,8 @@ const Row Rows[] = {
     {"2 two writers, new name, the first stopped by SIGTERM mid-write",
      Strace,
      "",
-     "hold '-e trace=openat2,write -e inject=openat2:" + Delay + ":when=1 -e inject=write:" + Delay +
-         ":when=3' -q new.wav -r 44100 -l 10; "
+     MidWriteCount + "hold \"-e trace=openat2,write -e inject=openat2:" + Delay + ":when=1 -e inject=write:" + Delay +
+         ":when=$W\" -q new.wav -r 44100 -l 10; "
      "\"$CLI\" -q new.wav -l 3 || echo 'FAIL: the second writer failed'; sleep 3; "
      "A=$(held $S) || echo 'FAIL: never held mid-write'; kill -TERM $A; wait $S; st=$?",
      "expect_status 143; seconds new.wav 3.000000; holds . 'new.wav '",
@@ -203,7 +217,7 @@ const Row Rows[] = {
     {"6 a new file under a default ACL, named temporary",
      Strace,
      "mkdir d && setfacl -d -m u:nobody:rw d",
-     "(umask 077; strace -o /dev/null -f --seccomp-bpf -e trace=openat2 " + NamedOnly +
+     "(umask 077; traced -e trace=openat2 " + NamedOnly +
          " \"$CLI\" -q d/n.wav && touch d/t); st=$?",
      "expect_status 0; [ \"$(getfacl -c d/n.wav)\" = \"$(getfacl -c d/t)\" ] || echo 'FAIL: not a writer'\\''s ACL'; "
      "[ \"$(stat -c %a d/n.wav)\" = \"$(stat -c %a d/t)\" ] || echo 'FAIL: not a writer'\\''s mode'",
@@ -231,7 +245,7 @@ const Row Rows[] = {
      Root | Strace,
      "chmod o+x . .. && \"$CLI\" -q tone.wav && chmod 644 tone.wav && "
      "setpriv --reuid=65534 --regid=65534 --clear-groups test -r tone.wav",
-     "hold " + MidWrite() + " -q tone.wav -r 44100 -l 10; during=$(ls -A | tr '\\n' ' '); wait $S; st=$?",
+     MidWriteCount + "hold " + MidWrite() + " -q tone.wav -r 44100 -l 10; during=$(ls -A | tr '\\n' ' '); wait $S; st=$?",
      "expect_status 0; [ \"$during\" = 'tone.wav ' ] || echo \"FAIL: $during seen while written\"; "
      "[ \"$(stat -c %a tone.wav)\" = 644 ] || echo 'FAIL: mode not kept'; seconds tone.wav 10.000000; "
      "holds . 'tone.wav '",
@@ -240,7 +254,7 @@ const Row Rows[] = {
      Root | Strace,
      "chmod o+x . .. && \"$CLI\" -q tone.wav && chmod 644 tone.wav && "
      "setpriv --reuid=65534 --regid=65534 --clear-groups test -r tone.wav",
-     "hold " + MidWrite(NamedOnly) + " -q tone.wav -r 44100 -l 10; t=$(ls -A | grep partial); "
+     MidWriteCount + "hold " + MidWrite(NamedOnly) + " -q tone.wav -r 44100 -l 10; t=$(ls -A | grep partial); "
      "mode=$(stat -c %a \"$t\"); setpriv --reuid=65534 --regid=65534 --clear-groups stat \"$t\" >/dev/null || "
      "echo 'FAIL: the folder is closed to the second user'; "
      "setpriv --reuid=65534 --regid=65534 --clear-groups cat \"$t\" >/dev/null 2>&1 && "
@@ -252,7 +266,7 @@ const Row Rows[] = {
     {"8 - onto a file open for appending, killed mid-write",
      Strace,
      "printf abc > app.wav",
-     "hold " + MidWrite() + " - -q -r 44100 -l 10 >> app.wav; kill -KILL $A; wait $S; st=$?",
+     MidWriteCount + "hold " + MidWrite() + " - -q -r 44100 -l 10 >> app.wav; kill -KILL $A; wait $S; st=$?",
      "expect_status 137; [ \"$(head -c 3 app.wav)\" = abc ] || echo 'FAIL: earlier bytes changed'; "
      "tail -c +4 app.wav > got.wav; seconds got.wav 0.000000",
      ""},
