@@ -3,6 +3,8 @@
 #include <CLI/CLI.hpp>
 #include <cctype>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "cli/version.h"
 
@@ -68,17 +70,40 @@ bool AllDigits(const std::string& text) {
   return true;
 }
 
-CLI::Validator OneOf(std::string description, std::initializer_list<const char*> allowed) {
-  std::vector<std::string> values(allowed.begin(), allowed.end());
-  std::string list;
-  for (const auto& v : values) list += (list.empty() ? "" : ", ") + v;
+std::string Joined(const std::vector<std::string>& words, const char* between) {
+  std::string text;
+  for (const auto& w : words) text += (text.empty() ? "" : between) + w;
+  return text;
+}
+
+CLI::Validator OneOf(const std::vector<std::string>& allowed) {
+  const std::string list = Joined(allowed, ", ");
   return CLI::Validator(
-      [values, list](std::string& text) -> std::string {
-        for (const auto& v : values)
+      [allowed, list](std::string& text) -> std::string {
+        for (const auto& v : allowed)
           if (text == v) return "";
         return "'" + text + "' is not allowed; use one of " + list;
       },
-      std::move(description));
+      Joined(allowed, "|"));
+}
+
+const char* ModeName(std::uint16_t channels) { return channels == 1 ? "mono" : "stereo"; }
+const char* ShapeName(bool square) { return square ? "square" : "sine"; }
+
+// A setting's values as the command line spells them.
+template <typename T, std::size_t N, typename Spell>
+std::vector<std::string> Spelled(const T (&values)[N], Spell spell) {
+  std::vector<std::string> words;
+  for (const T v : values) words.push_back(spell(v));
+  return words;
+}
+
+// The value whose spelling the parser accepted.
+template <typename T, std::size_t N, typename Spell>
+T Unspelled(const T (&values)[N], Spell spell, const std::string& word) {
+  for (const T v : values)
+    if (spell(v) == word) return v;
+  return values[0];  // not reached: the validator took only these words
 }
 
 // "" or the complaint about a flag given a value ("--quiet=0").
@@ -97,16 +122,21 @@ std::string FlagWithValue(int argc, const char* const* argv) {
 
 std::string LengthText(int tenths) { return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10); }
 
+std::string LengthRange() { return LengthText(MinTenths) + " to " + LengthText(MaxTenths); }
+std::string FrequencyRange() { return std::to_string(MinFrequency) + " to " + std::to_string(MaxFrequency); }
+
 }  // namespace
 
 std::string CheckLength(const std::string& text) {
-  const std::string why = "'" + text + "' is not allowed; use 0.1 to 10.0 seconds in steps of 0.1";
+  const std::string why =
+      "'" + text + "' is not allowed; use " + LengthRange() + " seconds in steps of " + LengthText(1);
   const auto dot = text.find('.');
   const std::string whole = text.substr(0, dot);
   const std::string tenth = dot == std::string::npos ? "0" : text.substr(dot + 1);
+  // Short enough for stoi; leading zeros are taken.
   if (!AllDigits(whole) || whole.size() > 3 || !AllDigits(tenth) || tenth.size() != 1) return why;
   const int tenths = std::stoi(whole) * 10 + (tenth[0] - '0');
-  if (tenths < 1 || tenths > 100) return why;
+  if (tenths < MinTenths || tenths > MaxTenths) return why;
   return "";
 }
 
@@ -117,8 +147,12 @@ int LengthTenthsOf(const std::string& text) {
 }
 
 std::string CheckFrequency(const std::string& text) {
-  if (AllDigits(text) && text.size() <= 5 && std::stoi(text) <= 10000) return "";
-  return "'" + text + "' is not allowed; use a whole number of Hz from 0 to 10000";
+  // As many digits as the largest value has, leading zeros included.
+  if (AllDigits(text) && text.size() <= std::to_string(MaxFrequency).size()) {
+    const int hz = std::stoi(text);
+    if (hz >= MinFrequency && hz <= MaxFrequency) return "";
+  }
+  return "'" + text + "' is not allowed; use a whole number of Hz from " + FrequencyRange();
 }
 
 int ParseCliOptions(int argc, const char* const* argv, CliOptions& options, std::string& out,
@@ -130,35 +164,43 @@ int ParseCliOptions(int argc, const char* const* argv, CliOptions& options, std:
   // take as the start of its description.
   app.get_formatter()->column_width(32);
   app.set_version_flag("--version", std::string("orvanta-cli ") + OrvantaVersion, "Print the version and exit");
-  std::string file = options.File, mode = defaults.Channels == 1 ? "mono" : "stereo";
-  std::string bits = std::to_string(defaults.Bits), rate = std::to_string(defaults.Rate);
-  std::string length = LengthText(defaults.Tenths), left = std::to_string(defaults.Left);
-  std::string right = std::to_string(defaults.Right), shape = defaults.Square ? "square" : "sine";
+  const auto sizeName = [](std::uint16_t bits) { return std::to_string(bits); };
+  const auto rateName = [](std::uint32_t rate) { return std::to_string(rate); };
+  const std::vector<std::string> modes = Spelled(ChannelCounts, ModeName);
+  const std::vector<std::string> sizes = Spelled(SampleSizes, sizeName);
+  const std::vector<std::string> rates = Spelled(SampleRates, rateName);
+  const std::vector<std::string> shapes = {ShapeName(false), ShapeName(true)};
 
-  app.add_option("FILE", file,
-                 "output file, any path; - writes the file to standard output (default " + options.File + ")")
+  std::string file = DefaultFileName, mode = ModeName(defaults.Channels);
+  std::string bits = sizeName(defaults.Bits), rate = rateName(defaults.Rate);
+  std::string length = LengthText(defaults.Tenths), left = std::to_string(defaults.Left);
+  std::string right = std::to_string(defaults.Right), shape = ShapeName(defaults.Square);
+  const auto byDefault = [](const std::string& value) { return " (default " + value + ")"; };
+
+  app.add_option("FILE", file, "output file, any path; - writes the file to standard output" + byDefault(file))
       ->option_text(" ");
-  app.add_option("-m,--mode", mode, "stereo or mono (default " + mode + ")")
-      ->option_text("stereo|mono")
-      ->check(OneOf("stereo|mono", {"stereo", "mono"}));
-  app.add_option("-b,--bits", bits, "sample size, 16 or 8 (default " + bits + ")")
-      ->option_text("16|8")
-      ->check(OneOf("16|8", {"16", "8"}));
-  app.add_option("-r,--rate", rate, "samples per second and channel (default " + rate + ")")
-      ->option_text("11025|22050|44100")
-      ->check(OneOf("11025|22050|44100", {"11025", "22050", "44100"}));
-  app.add_option("-l,--length", length, "seconds, 0.1 to 10.0 in steps of 0.1 (default " + length + ")")
+  app.add_option("-m,--mode", mode, Joined(modes, " or ") + byDefault(mode))
+      ->option_text(Joined(modes, "|"))
+      ->check(OneOf(modes));
+  app.add_option("-b,--bits", bits, "sample size, " + Joined(sizes, " or ") + byDefault(bits))
+      ->option_text(Joined(sizes, "|"))
+      ->check(OneOf(sizes));
+  app.add_option("-r,--rate", rate, "samples per second and channel" + byDefault(rate))
+      ->option_text(Joined(rates, "|"))
+      ->check(OneOf(rates));
+  app.add_option("-l,--length", length,
+                 "seconds, " + LengthRange() + " in steps of " + LengthText(1) + byDefault(length))
       ->option_text("SECONDS")
-      ->check(CLI::Validator([](std::string& t) { return CheckLength(t); }, "0.1..10.0"));
-  app.add_option("-L,--left", left, "left (or mono) frequency in Hz, 0 to 10000 (default " + left + ")")
+      ->check(CLI::Validator([](std::string& t) { return CheckLength(t); }, LengthRange()));
+  app.add_option("-L,--left", left, "left (or mono) frequency in Hz, " + FrequencyRange() + byDefault(left))
       ->option_text("HZ")
-      ->check(CLI::Validator([](std::string& t) { return CheckFrequency(t); }, "0..10000"));
-  app.add_option("-R,--right", right, "right frequency in Hz, 0 to 10000 (default " + right + ")")
+      ->check(CLI::Validator([](std::string& t) { return CheckFrequency(t); }, FrequencyRange()));
+  app.add_option("-R,--right", right, "right frequency in Hz, " + FrequencyRange() + byDefault(right))
       ->option_text("HZ")
-      ->check(CLI::Validator([](std::string& t) { return CheckFrequency(t); }, "0..10000"));
-  app.add_option("-s,--shape", shape, "sine or square (default " + shape + ")")
-      ->option_text("sine|square")
-      ->check(OneOf("sine|square", {"sine", "square"}));
+      ->check(CLI::Validator([](std::string& t) { return CheckFrequency(t); }, FrequencyRange()));
+  app.add_option("-s,--shape", shape, Joined(shapes, " or ") + byDefault(shape))
+      ->option_text(Joined(shapes, "|"))
+      ->check(OneOf(shapes));
   app.add_flag("-n,--size-only", options.SizeOnly, "print the file's size in bytes and write nothing");
   app.add_flag("-q,--quiet", options.Quiet, "say nothing but warnings and errors");
 
@@ -182,12 +224,12 @@ int ParseCliOptions(int argc, const char* const* argv, CliOptions& options, std:
   }
 
   options.File = file;
-  options.Tone.Channels = mode == "mono" ? 1 : 2;
-  options.Tone.Bits = static_cast<std::uint16_t>(std::stoi(bits));
-  options.Tone.Rate = static_cast<std::uint32_t>(std::stoul(rate));
+  options.Tone.Channels = Unspelled(ChannelCounts, ModeName, mode);
+  options.Tone.Bits = Unspelled(SampleSizes, sizeName, bits);
+  options.Tone.Rate = Unspelled(SampleRates, rateName, rate);
   options.Tone.Tenths = LengthTenthsOf(length);
   options.Tone.Left = static_cast<std::int16_t>(std::stoi(left));
   options.Tone.Right = static_cast<std::int16_t>(std::stoi(right));
-  options.Tone.Square = shape == "square";
+  options.Tone.Square = shape == ShapeName(true);
   return -1;
 }

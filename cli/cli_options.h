@@ -7,7 +7,7 @@
 #include "engine/tone_settings.h"
 
 struct CliOptions {
-  std::string File = "anyname.wav";  // "-" for standard output
+  std::string File = DefaultFileName;  // "-" for standard output
   ToneSettings Tone;
   bool SizeOnly = false;
   bool Quiet = false;
@@ -22,7 +22,7 @@ constexpr int UsageExitCode = 2;
 int ParseCliOptions(int argc, const char* const* argv, CliOptions& options, std::string& out, std::string& err);
 
 // Value checks, each returning "" when the text is accepted.
-std::string CheckLength(const std::string& text);     // 0.1 .. 10.0 in whole tenths
-std::string CheckFrequency(const std::string& text);  // whole Hz, 0 .. 10000
+std::string CheckLength(const std::string& text);     // MinTenths .. MaxTenths, as seconds
+std::string CheckFrequency(const std::string& text);  // whole Hz, MinFrequency .. MaxFrequency
 // Whole tenths of a length text that CheckLength accepted.
 int LengthTenthsOf(const std::string& text);

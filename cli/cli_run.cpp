@@ -118,7 +118,7 @@ int RunCli(int argc, const char* const* argv, std::FILE* out, std::FILE* err, bo
   }
   CreateOutput(state.OutFile, 1);
   if (IoResult() != 0) {
-    std::fprintf(err, "Unable to open .wav file. %s: %s\n", QuotedName(options.File).c_str(),
+    std::fprintf(err, "%s %s: %s\n", OpenFailureText, QuotedName(options.File).c_str(),
                  std::strerror(IoSystemError()));
     return 1;
   }

@@ -1,5 +1,6 @@
 #include "engine/tone_plan.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <numbers>
@@ -16,15 +17,16 @@ std::uint32_t PlanToneFile(ToneState& state) {
   std::memcpy(header.RiffId, "RIFF", 4);
   std::memcpy(header.WaveId, "WAVE", 4);
   std::memcpy(header.FmtId, "fmt ", 4);
-  header.FmtSize = 16;
+  // The "fmt " chunk's body runs from FormatTag up to the "data" chunk.
+  header.FmtSize = offsetof(WaveHeader, DataId) - offsetof(WaveHeader, FormatTag);
   header.FormatTag = 1;
   std::memcpy(header.DataId, "data", 4);
 
   InfoTrailer& trailer = state.Trailer;
   std::memcpy(trailer.InfoId, "INFO", 4);
-  trailer.InfoSize = 40;
+  trailer.InfoSize = sizeof(InfoTrailer) - offsetof(InfoTrailer, SoftwareId);
   std::memcpy(trailer.SoftwareId, "ISFT", 4);
-  trailer.SoftwareSize = 32;
+  trailer.SoftwareSize = sizeof trailer.SoftwareName;
   std::memset(trailer.SoftwareName, ' ', sizeof trailer.SoftwareName - 1);
   std::memcpy(trailer.SoftwareName, "Orvanta", 7);
   trailer.SoftwareName[sizeof trailer.SoftwareName - 1] = '\0';
@@ -44,12 +46,13 @@ std::uint32_t PlanToneFile(ToneState& state) {
 
   header.DataSize = header.BlockAlign * static_cast<std::uint32_t>(frames);
   if (header.Channels == 2) state.SamplesTotal *= 2;
-  header.RiffSize = header.DataSize + 36 + 48;
+  // All that follows RiffSize: the rest of the header, the data, the trailer.
+  header.RiffSize = header.DataSize + (sizeof(WaveHeader) - offsetof(WaveHeader, WaveId)) + sizeof(InfoTrailer);
 
   state.TwoPi = TwoPiReal();
   const Real rateReal = Real::FromInt(rate);
   state.LeftStep = (Real::FromInt(state.LeftFreq) * state.TwoPi) / rateReal;
   state.RightStep = (Real::FromInt(state.RightFreq) * state.TwoPi) / rateReal;
 
-  return header.DataSize + 44 + 48;
+  return sizeof(WaveHeader) + header.DataSize + sizeof(InfoTrailer);
 }

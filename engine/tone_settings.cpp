@@ -1,11 +1,12 @@
 #include "engine/tone_settings.h"
 
+Real LengthSecsOf(int tenths) { return Real::FromInt(tenths) / Real::FromInt(10); }
+
 void Apply(const ToneSettings& settings, ToneState& state) {
   state.Header.Channels = settings.Channels;
   state.Header.BitsPerSample = settings.Bits;
   state.Header.SampleRate = settings.Rate;
-  // Formed in the Real type, as the window divides its length bar's position.
-  state.LengthSecs = Real::FromInt(settings.Tenths) / Real::FromInt(10);
+  state.LengthSecs = LengthSecsOf(settings.Tenths);
   state.LeftFreq = settings.Left;
   state.RightFreq = settings.Right;
   state.SquareWave = settings.Square;

@@ -3,6 +3,12 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
+#include <QDBusVariant>
 #include <QFocusFrame>
 #include <QPointer>
 #include <QProgressBar>
@@ -10,6 +16,8 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include "platform/controls_widgets.h"
@@ -47,14 +55,53 @@ int ScaleOf(const QWidget* widget) {
 
 // A scroll bar: its value in the scale the window shows, set through the
 // same scroll actions as the mouse; Increase and Decrease as its arrows.
-class BarAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+// Its read-only text is its name and the value as the window shows it
+// ("Length 1.0 Sec"), for tools that review the screen by what it reads
+// rather than by the bar's number.
+class BarAccessible : public QAccessibleWidget,
+                      public QAccessibleValueInterface,
+                      public QAccessibleTextInterface {
  public:
   explicit BarAccessible(ScrollBarWidget* bar) : QAccessibleWidget(bar, QAccessible::ScrollBar) {}
 
   void* interface_cast(QAccessible::InterfaceType type) override {
     if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+    if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
     return QAccessibleWidget::interface_cast(type);
   }
+
+  // The text interface: the whole text, no caret, no selection.
+  QString text(int start, int end) const override { return Shown().mid(start, end - start); }
+  int characterCount() const override { return int(Shown().size()); }
+  int cursorPosition() const override { return 0; }
+  void setCursorPosition(int) override {}
+  void selection(int, int* start, int* end) const override { *start = *end = 0; }
+  int selectionCount() const override { return 0; }
+  void addSelection(int, int) override {}
+  void removeSelection(int) override {}
+  void setSelection(int, int, int) override {}
+  void scrollToSubstring(int, int) override {}
+  QString attributes(int, int* start, int* end) const override {
+    *start = 0;
+    *end = characterCount();
+    return QString();
+  }
+  // The characters share the bar's width evenly, in screen coordinates.
+  QRect characterRect(int offset) const override {
+    int count = characterCount();
+    if (offset < 0 || offset >= count) return QRect();
+    QRect bar = rect();
+    int left = bar.left() + bar.width() * offset / count;
+    int right = bar.left() + bar.width() * (offset + 1) / count;
+    return QRect(left, bar.top(), std::max(right - left, 1), bar.height());
+  }
+  int offsetAtPoint(const QPoint& point) const override {
+    QRect bar = rect();
+    if (!bar.contains(point) || characterCount() == 0) return -1;
+    return (point.x() - bar.left()) * characterCount() / std::max(bar.width(), 1);
+  }
+
+  using QAccessibleWidget::text;
 
   QString text(QAccessible::Text t) const override {
     if (t == QAccessible::Value) return widget()->accessibleDescription();
@@ -89,6 +136,12 @@ class BarAccessible : public QAccessibleWidget, public QAccessibleValueInterface
 
  private:
   ScrollBarWidget* Bar() const { return static_cast<ScrollBarWidget*>(widget()); }
+
+  QString Shown() const {
+    QString name = widget()->accessibleName();
+    QString value = widget()->accessibleDescription();
+    return value.isEmpty() ? name : name + QLatin1Char(' ') + value;
+  }
 
   QVariant Scaled(int position) const {
     int scale = ScaleOf(Bar());
@@ -233,13 +286,91 @@ void Announce(QWidget* control, const QString& text) {
   if (auto* timer = note->findChild<QTimer*>(kNoteName)) timer->start();
 }
 
-// Tab order and the focus mark, switched on and off with the tools.
+// Set when this program, not its user, asked the toolkit to stay on the
+// accessibility bus: the toolkit's own activation then says nothing about
+// the desktop.
+bool joinedBusItself = false;
+
+}  // namespace
+
+// The desktop's accessibility flags on the accessibility bus: IsEnabled
+// (the desktop's accessibility setting) and ScreenReaderEnabled (set by a
+// screen reader as it starts), read at start and followed as they change.
+class DesktopFlags : public QObject {
+  Q_OBJECT
+
+ public:
+  DesktopFlags(QObject* parent, std::function<void(bool)> changed)
+      : QObject(parent), changed_(std::move(changed)) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return;
+    bus.connect(kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                QStringLiteral("PropertiesChanged"), this,
+                SLOT(PropertiesChanged(QString, QVariantMap, QStringList)));
+    // The bus may start after the program; its flags are read then.
+    auto* watcher = new QDBusServiceWatcher(kService, bus, QDBusServiceWatcher::WatchForRegistration, this);
+    connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, &DesktopFlags::Read);
+    Read();
+  }
+
+  bool On() const { return isEnabled_ || screenReader_; }
+
+ private Q_SLOTS:
+  void PropertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList&) {
+    if (interface != kStatus) return;
+    Take(changed);
+  }
+
+ private:
+  static inline const QString kService = QStringLiteral("org.a11y.Bus");
+  static inline const QString kPath = QStringLiteral("/org/a11y/bus");
+  static inline const QString kStatus = QStringLiteral("org.a11y.Status");
+
+  // Asked without waiting: the window shows meanwhile.
+  void Read() {
+    QDBusMessage ask = QDBusMessage::createMethodCall(kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                      QStringLiteral("GetAll"));
+    ask << kStatus;
+    ask.setAutoStartService(false);
+    auto* pending = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(ask), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
+      QDBusPendingReply<QVariantMap> reply = *call;
+      if (!reply.isError()) Take(reply.value());
+      call->deleteLater();
+    });
+  }
+
+  void Take(const QVariantMap& values) {
+    bool before = On();
+    if (values.contains(QStringLiteral("IsEnabled"))) isEnabled_ = values.value(QStringLiteral("IsEnabled")).toBool();
+    if (values.contains(QStringLiteral("ScreenReaderEnabled"))) {
+      screenReader_ = values.value(QStringLiteral("ScreenReaderEnabled")).toBool();
+    }
+    if (On() != before) changed_(On());
+  }
+
+  std::function<void(bool)> changed_;
+  bool isEnabled_ = false;
+  bool screenReader_ = false;
+};
+
+namespace {
+
+// Tab order and the focus mark, switched on and off with the tools. The
+// toolkit tells when it starts and stops serving assistive tools; where
+// this program keeps it on the bus all the time, the desktop's flags tell
+// instead.
 class KeyboardPath : public QObject, public QAccessible::ActivationObserver {
  public:
-  KeyboardPath() : QObject(qApp), active_(QAccessible::isActive()) {
+  KeyboardPath() : QObject(qApp), toolkitActive_(QAccessible::isActive()) {
     QAccessible::installActivationObserver(this);
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget*, QWidget* now) { Mark(now); });
+    QString platform = QGuiApplication::platformName();
+    if (joinedBusItself && (platform.startsWith(QLatin1String("xcb")) || platform.startsWith(QLatin1String("wayland")))) {
+      desktop_ = new DesktopFlags(this, [this](bool) { Apply(Wanted()); });
+    }
+    active_ = Wanted();
   }
   ~KeyboardPath() override { QAccessible::removeActivationObserver(this); }
 
@@ -252,21 +383,33 @@ class KeyboardPath : public QObject, public QAccessible::ActivationObserver {
   }
 
   bool Active() const { return active_; }
-  void accessibilityActiveChanged(bool active) override { Apply(active); }
+  void accessibilityActiveChanged(bool active) override {
+    toolkitActive_ = active;
+    Apply(Wanted());
+  }
 
  private:
+  bool Wanted() const { return desktop_ ? desktop_->On() : toolkitActive_; }
+
   void Apply(bool active) {
     active_ = active;
     for (const QPointer<QWidget>& control : controls_) {
       if (control) control->setFocusPolicy(active ? Qt::StrongFocus : Qt::ClickFocus);
     }
+    // A user who starts listening is somewhere: on the first control
+    // unless one of the path has the focus already.
+    QWidget* first = controls_.empty() ? nullptr : controls_.front().data();
+    if (active && first && !OnPath(first->window()->focusWidget())) first->setFocus(Qt::OtherFocusReason);
     Mark(QApplication::focusWidget());
   }
 
+  bool OnPath(QWidget* widget) const {
+    return widget && std::any_of(controls_.begin(), controls_.end(),
+                                 [widget](const QPointer<QWidget>& c) { return c == widget; });
+  }
+
   void Mark(QWidget* focus) {
-    bool onPath = active_ && focus &&
-                  std::any_of(controls_.begin(), controls_.end(),
-                              [focus](const QPointer<QWidget>& c) { return c == focus; });
+    bool onPath = active_ && OnPath(focus);
     if (!onPath) {
       if (mark_) mark_->setWidget(nullptr);
       return;
@@ -279,7 +422,9 @@ class KeyboardPath : public QObject, public QAccessible::ActivationObserver {
 
   std::vector<QPointer<QWidget>> controls_;
   QPointer<QFocusFrame> mark_;
-  bool active_;
+  DesktopFlags* desktop_ = nullptr;
+  bool toolkitActive_;
+  bool active_ = false;
 };
 
 KeyboardPath* Path() {
@@ -324,6 +469,13 @@ bool AssistiveToolActive() {
   return path && path->Active();
 }
 
+void AnnounceResult(HWND control, const char* text) {
+  QWidget* widget = WidgetOf(control);
+  if (!widget || !AssistiveToolActive()) return;
+  Announce(widget, QString::fromUtf8(text ? text : ""));
+  widget->setFocus(Qt::OtherFocusReason);
+}
+
 void SetKeyboardPath(const HWND* controls, int count) {
   KeyboardPath* path = Path();
   if (!path) return;
@@ -354,3 +506,17 @@ void ReportProgress(HWND window, const RECT& place, const char* name, int percen
   progress->setValue(std::clamp(percent, 0, 100));
   if (!progress->isVisible()) progress->show();
 }
+
+void platform_detail::PrepareAccessibility() {
+  // Before 6.6 the toolkit reads the desktop's flags once, at start, and
+  // never joins the bus when a screen reader starts later. Once on it, it
+  // sends events only of the kinds a tool listens to. A user's own choice
+  // is kept.
+#if QT_VERSION < QT_VERSION_CHECK(6, 6, 0)
+  if (std::getenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON") || std::getenv("AT_SPI_BUS_ADDRESS")) return;
+  qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+  joinedBusItself = true;
+#endif
+}
+
+#include "accessibility.moc"

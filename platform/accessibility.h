@@ -21,13 +21,23 @@ void SetAccessibleValue(HWND control, const char* text);
 // response like one (a thumb position, then the end of the scroll).
 void SetAccessibleValueScale(HWND bar, int scale);
 
-// True while an assistive tool is listening to this program.
+// True while an assistive tool is listening to this program: while the
+// desktop's accessibility is on (its setting, or a screen reader that has
+// started), even when it was switched on after the program started.
 bool AssistiveToolActive();
+
+// Tells assistive tools what a command has done ("File written: ...") as a
+// notification over control, and gives control the keyboard focus, so
+// that the user hears the result and knows where they are. The text is
+// UTF-8. Does nothing while no assistive tool is listening.
+void AnnounceResult(HWND control, const char* text);
 
 // The controls that Tab and Shift+Tab visit while an assistive tool is
 // listening, in this order (hidden ones are skipped); the control with the
 // focus is then marked with a frame around it. Without an assistive tool
 // the controls keep their classic keyboard handling: Tab moves nothing.
+// When a tool starts listening and no control of the path has the focus,
+// the first one takes it.
 void SetKeyboardPath(const HWND* controls, int count);
 
 // How far a long command has got, in percent, for assistive tools: a
@@ -35,3 +45,11 @@ void SetKeyboardPath(const HWND* controls, int count);
 // perceive. A negative percent ends it. Does nothing while no assistive
 // tool is listening.
 void ReportProgress(HWND window, const RECT& place, const char* name, int percent);
+
+namespace platform_detail {
+// Before the application object is made: lets the toolkit join the
+// accessibility bus whenever there is one, so that a screen reader started
+// later finds the windows; what this program offers still follows the
+// desktop's accessibility flags.
+void PrepareAccessibility();
+}  // namespace platform_detail

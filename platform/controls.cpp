@@ -14,7 +14,37 @@ using namespace platform_detail;
 
 namespace platform_detail {
 
-QValidator::State Windows1252Validator::validate(QString& input, int& position) const {
+namespace {
+
+qsizetype Utf8Length(const QString& text) {
+  qsizetype bytes = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i].unicode();
+    if (c < 0x80) {
+      bytes += 1;
+    } else if (c < 0x800) {
+      bytes += 2;
+    } else if (QChar::isHighSurrogate(c)) {
+      bytes += 4;  // the pair; only whole pairs are left in the text
+      ++i;
+    } else {
+      bytes += 3;
+    }
+  }
+  return bytes;
+}
+
+// Removes the whole character that ends just before index end; returns the
+// count of UTF-16 units removed.
+qsizetype RemoveCharacterBefore(QString& text, qsizetype end) {
+  qsizetype units = end >= 2 && text[end - 1].isLowSurrogate() && text[end - 2].isHighSurrogate() ? 2 : 1;
+  text.remove(end - units, units);
+  return units;
+}
+
+}  // namespace
+
+QValidator::State EditTextValidator::validate(QString& input, int& position) const {
   // A single-line edit takes a pasted text up to its first line break, as
   // the classic edit does; the text before never holds one, so a break
   // comes from the insertion, which ends at the cursor. No other control
@@ -26,13 +56,26 @@ QValidator::State Windows1252Validator::validate(QString& input, int& position) 
     input.remove(lineBreak, end - lineBreak);
     position = int(lineBreak);
   }
+  // Control characters, and halves of a surrogate pair that a cut left
+  // alone (no file name can hold them: they have no UTF-8 form).
   for (qsizetype i = input.size() - 1; i >= 0; --i) {
-    if (input[i].unicode() >= 0x20 && input[i].unicode() != 0x7F) continue;
+    const QChar c = input[i];
+    const bool pairedHigh = c.isHighSurrogate() && i + 1 < input.size() && input[i + 1].isLowSurrogate();
+    const bool pairedLow = c.isLowSurrogate() && i > 0 && input[i - 1].isHighSurrogate();
+    const bool keep = c.isSurrogate() ? (pairedHigh || pairedLow) : c.category() != QChar::Other_Control;
+    if (keep) continue;
     input.remove(i, 1);
     if (position > i) --position;
   }
-  for (QChar c : input) {
-    if (!IsWindows1252(c)) return Invalid;
+  if (maxBytes > 0) {
+    position = std::clamp<int>(position, 0, int(input.size()));
+    while (Utf8Length(input) > maxBytes) {
+      if (position > 0) {
+        position -= int(RemoveCharacterBefore(input, position));
+      } else {
+        RemoveCharacterBefore(input, input.size());
+      }
+    }
   }
   return Acceptable;
 }
@@ -202,30 +245,36 @@ Edit::Edit(Window* parent, int id, const char* text, int x, int y, int width, in
            int textLength)
     : Control(parent, id, text, x, y, width, height) {
   Attr.style |= ES_LEFT | ES_AUTOHSCROLL | WS_BORDER;
-  auto* edit = new QLineEdit(FromWindows1252(text), WindowBridge::EnsureWidget(parent));
+  // The length is a buffer size in bytes: one of them is the NUL.
+  const int maxBytes = std::max(textLength - 1, 0);
+  auto* edit = new QLineEdit(WindowBridge::EnsureWidget(parent));
   edit->setFrame(true);
   edit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  edit->setValidator(new Windows1252Validator(edit));
+  edit->setValidator(new EditTextValidator(maxBytes, edit));
+  edit->setText(QString::fromUtf8(text ? text : ""));
   edit->hide();
-  // The length is a buffer size: one byte is the NUL.
-  AttachControl(this, edit, [edit, textLength] {
-    if (textLength > 1) edit->setMaxLength(textLength - 1);
+  // A character takes at least one byte: the bytes limit the characters.
+  AttachControl(this, edit, [edit, maxBytes] {
+    if (maxBytes > 0) edit->setMaxLength(maxBytes);
   });
 }
 
 int Edit::GetText(char* buffer, int size) const {
   if (!buffer || size <= 0) return 0;
   auto* edit = WidgetFor<QLineEdit>(this);
-  std::string bytes;
-  if (edit) ToWindows1252(edit->text(), bytes);
+  const QByteArray bytes = edit ? edit->text().toUtf8() : QByteArray();
+  // Cut at a character boundary: no character is given in part.
   int count = std::min(int(bytes.size()), size - 1);
+  if (count < bytes.size()) {
+    while (count > 0 && (static_cast<unsigned char>(bytes[count]) & 0xC0) == 0x80) --count;
+  }
   std::memcpy(buffer, bytes.data(), std::size_t(count));
   buffer[count] = '\0';
   return count;
 }
 
 void Edit::SetText(const char* text) {
-  if (auto* edit = WidgetFor<QLineEdit>(this)) edit->setText(FromWindows1252(text));
+  if (auto* edit = WidgetFor<QLineEdit>(this)) edit->setText(QString::fromUtf8(text ? text : ""));
 }
 
 ScrollBar::ScrollBar(Window* parent, int id, int x, int y, int width, int height)

@@ -8,13 +8,18 @@
 
 namespace platform_detail {
 
-// Refuses any change that brings in a character Windows-1252 cannot hold.
-class Windows1252Validator : public QValidator {
+// An edit's text in the system's character set for names, UTF-8: any
+// character but a control character, at most maxBytes bytes (0: no limit).
+// What an insertion brings beyond the limit is cut at a character boundary
+// from its end, which is at the cursor: a typed character that does not fit
+// whole is refused, a paste keeps what fits.
+class EditTextValidator : public QValidator {
   Q_OBJECT
 
  public:
-  using QValidator::QValidator;
+  EditTextValidator(int maxBytes, QObject* parent) : QValidator(parent), maxBytes(maxBytes) {}
   State validate(QString& input, int& position) const override;
+  const int maxBytes;
 };
 
 // Reports every scroll action after the thumb has moved, and one

@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <algorithm>
 
@@ -53,6 +54,62 @@ class DialogWidget : public QDialog, public OwnedWidget {
   }
 };
 
+// A static text as the classic static control shows it: its words wrapped
+// onto lines one font height apart, the lines of a two-line control filling
+// its 16 dialog units exactly (the toolkit's own label would add the font's
+// leading and cut the second line's descenders).
+class StaticTextLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+
+  int heightForWidth(int width) const override {
+    return int(Lines(width).size()) * fontMetrics().height();
+  }
+  QSize sizeHint() const override {
+    int widest = 0;
+    for (const QString& line : text().split('\n')) widest = std::max(widest, fontMetrics().horizontalAdvance(line));
+    return {widest, heightForWidth(std::max(width(), widest))};
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
+    const QFontMetrics metrics = fontMetrics();
+    int y = 0;
+    for (const QString& line : Lines(width())) {
+      int x = 0;
+      const int lineWidth = metrics.horizontalAdvance(line);
+      if (alignment() & Qt::AlignHCenter) x = (width() - lineWidth) / 2;
+      if (alignment() & Qt::AlignRight) x = width() - lineWidth;
+      painter.drawText(QPoint(x, y + metrics.ascent()), line);
+      y += metrics.height();
+    }
+  }
+
+ private:
+  // Words go onto a line while they fit; a word wider than the whole line
+  // stands on a line of its own.
+  QStringList Lines(int width) const {
+    const QFontMetrics metrics = fontMetrics();
+    QStringList lines;
+    QString line;
+    const QStringList words = text().split(' ');
+    for (qsizetype i = 0; i < words.size(); ++i) {
+      const QString candidate = i == 0 ? words[i] : line + ' ' + words[i];
+      if (i > 0 && !line.isEmpty() && metrics.horizontalAdvance(candidate.trimmed()) > width) {
+        lines << line;
+        line = words[i];
+      } else {
+        line = candidate;
+      }
+    }
+    if (!line.isEmpty()) lines << line;
+    return lines;
+  }
+};
+
 int ToPixels(int units, int base, int per) { return (units * base + per / 2) / per; }
 
 // Static texts take & as a mnemonic prefix; "&&" is a plain ampersand.
@@ -87,6 +144,7 @@ Dialog::Dialog(Window* parent, const char* templateName) : Window(parent, nullpt
 namespace {
 
 void BuildControls(Dialog* dialog, QWidget* widget, const DialogTemplate& t, DialogBaseUnits units) {
+  const QFont font = SystemFont();
   for (int i = 0; i < t.itemCount; ++i) {
     const DialogItem& item = t.items[i];
     QRect place(ToPixels(item.x, units.x, 4), ToPixels(item.y, units.y, 8),
@@ -109,11 +167,12 @@ void BuildControls(Dialog* dialog, QWidget* widget, const DialogTemplate& t, Dia
       });
       control = button;
     } else if (kind == "EDIT") {
-      auto* edit = new QLineEdit(FromWindows1252(item.text), widget);
-      edit->setValidator(new Windows1252Validator(edit));
+      auto* edit = new QLineEdit(widget);
+      edit->setValidator(new EditTextValidator(0, edit));
+      edit->setText(QString::fromUtf8(item.text ? item.text : ""));
       control = edit;
     } else {
-      auto* label = new QLabel(StaticText(item.text), widget);
+      auto* label = new StaticTextLabel(StaticText(item.text), widget);
       label->setTextFormat(Qt::PlainText);
       label->setWordWrap(true);
       const std::uint32_t type = item.style & SS_TYPEMASK;
@@ -123,6 +182,9 @@ void BuildControls(Dialog* dialog, QWidget* widget, const DialogTemplate& t, Dia
       label->setAlignment(horizontal | Qt::AlignTop);
       control = label;
     }
+    // The template's units come from the system font: its texts are drawn
+    // in it, whatever font the desktop gives the toolkit's widgets.
+    control->setFont(font);
     control->setObjectName(QString("item%1").arg(item.id));
     control->setGeometry(place);
     control->setVisible(item.style & WS_VISIBLE);
@@ -140,6 +202,7 @@ int Dialog::Execute() {
 
   DialogBaseUnits units = DialogUnits();
   widget->setWindowFlags(FrameFlags(t->style, Qt::Dialog));
+  widget->setFont(SystemFont());
   widget->setWindowTitle(FromWindows1252(t->caption));
   QSize client(ToPixels(t->width, units.x, 4), ToPixels(t->height, units.y, 8));
   // The template places the frame relative to the owner's client origin;

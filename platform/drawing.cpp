@@ -3,10 +3,12 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPolygon>
+#include <QtMath>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "platform/object_table.h"
 #include "platform/qt_bridge.h"
@@ -48,6 +50,43 @@ bool Draw(HDC handle, Operation operation) {
   QRect touched = operation(painter, *dc);
   if (dc->kind == DeviceContext::Kind::Window) dc->drawn |= touched;
   return true;
+}
+
+// A surface at a device pixel ratio above 1 holds more pixels than the
+// logical ones everything is placed in; its painter scales each operation.
+bool IsScaled(const QImage& image) { return image.devicePixelRatio() != 1.0; }
+
+// The text's cells as the system font lays them out at 1x: their width and
+// where each character starts. A scaled surface keeps the very same cells,
+// so whatever overdraws or erases a text covers what it covered at 1x.
+struct TextCells {
+  int width = 0;
+  int height = 0;
+  int ascent = 0;
+  std::vector<int> starts;
+};
+
+TextCells LayOutCells(const QString& s) {
+  // Metrics of a 1x device, whatever the screen's ratio.
+  static QImage reference(1, 1, QImage::Format_RGB32);
+  QFontMetrics metrics(SystemFont(), &reference);
+  TextCells cells;
+  cells.width = metrics.horizontalAdvance(s);
+  cells.height = metrics.height();
+  cells.ascent = metrics.ascent();
+  cells.starts.reserve(std::size_t(s.size()));
+  for (qsizetype i = 0; i < s.size(); ++i) cells.starts.push_back(metrics.horizontalAdvance(s.left(i)));
+  return cells;
+}
+
+// Each character drawn in the system font at the surface's size, from the
+// start of its 1x cell: the text is as sharp as the screen allows and stays
+// where it stands at 1x.
+void DrawScaledText(QPainter& painter, const QString& s, int left, int top, const TextCells& cells) {
+  for (qsizetype i = 0; i < s.size(); ++i) {
+    if (s[i] == u' ' || s[i] == QChar(0xA0)) continue;
+    painter.drawText(QPoint(left + cells.starts[std::size_t(i)], top + cells.ascent), QString(s[i]));
+  }
 }
 
 HDC NewWindowDC(HWND window, DeviceContext::Kind kind) {
@@ -123,6 +162,20 @@ bool TextOut(HDC handle, int x, int y, const char* text, int count) {
   QString s = FromWindows1252(text, count);
   return Draw(handle, [&](QPainter& painter, DeviceContext& dc) {
     painter.setFont(SystemFont());
+    if (IsScaled(*static_cast<QImage*>(painter.device()))) {
+      TextCells layout = LayOutCells(s);
+      int left = x;
+      if ((dc.align & TA_CENTER) == TA_CENTER) {
+        left = x - layout.width / 2;
+      } else if (dc.align & TA_RIGHT) {
+        left = x - layout.width;
+      }
+      QRect cells(left, y, layout.width, layout.height);
+      painter.fillRect(cells, ToQColor(dc.backColour));
+      painter.setPen(ToQColor(dc.textColour));
+      DrawScaledText(painter, s, left, y, layout);
+      return cells;
+    }
     QFontMetrics metrics = painter.fontMetrics();
     int width = metrics.horizontalAdvance(s);
     int left = x;
@@ -178,8 +231,14 @@ bool Polyline(HDC handle, const POINT* points, int count) {
       // including the end point, whatever the direction.
       QPolygon pixels;
       for (int i = 0; i + 1 < count; ++i) AddLinePixels(points[i], points[i + 1], pixels);
-      painter.setPen(QPen(ToQColor(use.colour), 1));
-      painter.drawPoints(pixels);
+      if (IsScaled(*static_cast<QImage*>(painter.device()))) {
+        // Each pixel of the 1x line becomes the square it covers at the
+        // surface's ratio: the line keeps its place and its thickness.
+        for (const QPoint& p : pixels) painter.fillRect(QRect(p, QSize(1, 1)), ToQColor(use.colour));
+      } else {
+        painter.setPen(QPen(ToQColor(use.colour), 1));
+        painter.drawPoints(pixels);
+      }
       return pixels.boundingRect();
     }
     QPen qpen(ToQColor(use.colour), use.width);
@@ -229,12 +288,52 @@ bool BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourc
   QImage* sourceImage = Target(*from);
   if (!sourceImage) return false;
   // A copy, so that a DC copying from its own surface reads the old pixels.
-  QRect area = QRect(sourceX, sourceY, width, height).intersected(sourceImage->rect());
-  QImage pixels = sourceImage->copy(area);
+  QRect area = QRect(sourceX, sourceY, width, height).intersected(
+      QRect(QPoint(0, 0), sourceImage->deviceIndependentSize().toSize()));
   QPoint at(x + area.left() - sourceX, y + area.top() - sourceY);
+  const qreal ratio = sourceImage->devicePixelRatio();
+  if (ratio == 1.0) {
+    QImage pixels = sourceImage->copy(area);
+    // A picture that has a 2x drawing gives it for finer screens.
+    const auto* bitmap = from->kind == DeviceContext::Kind::Memory ? Find<BitmapObject>(from->bitmap) : nullptr;
+    const QImage* fine = bitmap && !bitmap->fine.isNull() ? &bitmap->fine : nullptr;
+    return Draw(dest, [&](QPainter& painter, DeviceContext&) {
+      painter.setCompositionMode(QPainter::CompositionMode_Source);
+      if (const qreal scale = painter.device()->devicePixelRatioF(); scale != 1.0) {
+        // A picture on a finer surface, over the same logical pixels: each
+        // screen pixel takes the colours of the picture's pixels in the
+        // share that it covers of each, so edges stay where they are and a
+        // one-pixel row stays whole (a filter that samples at pixel centres
+        // would blend it into its neighbours at a scale like 1.25). The
+        // screen pixels are those that a fill of the logical area covers.
+        const auto first = [scale](int logical) { return qRound(logical * scale); };
+        const QRect target(at, area.size());
+        const QPoint origin(first(target.left()), first(target.top()));
+        const QSize device(first(target.right() + 1) - origin.x(), first(target.bottom() + 1) - origin.y());
+        const bool useFine = fine && scale > 1.0;
+        const QImage source = useFine ? fine->copy(QRect(area.topLeft() * 2, area.size() * 2)) : pixels;
+        const int sourceScale = useFine ? 2 : 1;
+        const int enlarge = std::max(1, 2 * qCeil(scale) / sourceScale);
+        QImage scaled = source.scaled(source.size() * enlarge, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                            .scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        scaled.setDevicePixelRatio(scale);
+        painter.drawImage(QPointF(origin) / scale, scaled);
+      } else {
+        painter.drawImage(at, pixels);
+      }
+      return QRect(at, area.size());
+    });
+  }
+  // A scaled surface as the source: its device pixels over the logical
+  // area.
+  const QRect device(QPoint(qRound(area.left() * ratio), qRound(area.top() * ratio)),
+                     QPoint(qRound((area.right() + 1) * ratio) - 1, qRound((area.bottom() + 1) * ratio) - 1));
+  QImage pixels = sourceImage->copy(device);
+  pixels.setDevicePixelRatio(1.0);
   return Draw(dest, [&](QPainter& painter, DeviceContext&) {
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(at, pixels);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRect(at, area.size()), pixels);
     return QRect(at, area.size());
   });
 }

@@ -102,15 +102,16 @@ class Button : public Control {
          bool isDefault = false);
 };
 
-// Single-line, left-aligned, bordered, scrolls horizontally. Typing is
-// limited to textLength - 1 characters; characters outside Windows-1252 are
-// refused.
+// Single-line, left-aligned, bordered, scrolls horizontally. The text is in
+// the system's character set for names, UTF-8: any character but a control
+// character, up to textLength - 1 bytes, cut at a character boundary (a
+// character that does not fit whole is refused).
 class Edit : public Control {
  public:
   Edit(Window* parent, int id, const char* text, int x, int y, int width, int height,
        int textLength);
-  // Copies at most size - 1 bytes of Windows-1252 text and a NUL; returns
-  // the count copied.
+  // Copies the UTF-8 text, at most size - 1 bytes of it, cut at a character
+  // boundary, and a NUL; returns the count of bytes copied.
   int GetText(char* buffer, int size) const;
   void SetText(const char* text);
 };

@@ -48,6 +48,9 @@ struct BrushObject {
 struct BitmapObject {
   QImage image;
   int bitsPixel;
+  // The same picture drawn at twice the resolution, when the program has
+  // one (device pixel ratio 2), for screens finer than 1x.
+  QImage fine = QImage();
 };
 
 struct IconObject {

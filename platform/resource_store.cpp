@@ -65,10 +65,27 @@ HBITMAP LoadBitmap(HINSTANCE, const char* name) {
   if (!IsName(name)) return 0;
   auto it = Store().bitmaps.find(Key(name));
   if (it == Store().bitmaps.end()) return 0;
-  QImage image = QImage::fromData(it->second, "BMP");
+  QByteArray bytes = it->second;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::ReadOnly);
+  // Read as the format it is: guessing from the contents would load and
+  // ask every image plugin installed first, which delays the first frame.
+  QImageReader reader(&buffer, "BMP");
+  reader.setAutoDetectImageFormat(false);
+  QImage image = reader.read();
   if (image.isNull()) return 0;
+  // A picture registered as NAME@2X is the same one at twice the size.
+  QImage fine;
+  if (auto twice = Store().bitmaps.find(Key(name) + "@2X"); twice != Store().bitmaps.end()) {
+    fine = QImage::fromData(twice->second, "BMP").convertToFormat(QImage::Format_RGB32);
+    if (fine.size() == image.size() * 2) {
+      fine.setDevicePixelRatio(2);
+    } else {
+      fine = QImage();
+    }
+  }
   return AddCounted(BitmapObject{image.convertToFormat(QImage::Format_RGB32),
-                                 StoredBitsPerPixel(it->second)},
+                                 StoredBitsPerPixel(it->second), fine},
                     HandleKind::Bitmap);
 }
 
@@ -80,6 +97,7 @@ HICON LoadIcon(HINSTANCE, const char* name) {
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer, "ICO");
+  reader.setAutoDetectImageFormat(false);
   QIcon icon;
   do {
     QImage image = reader.read();

@@ -7,6 +7,8 @@
 #include "platform/handles.h"
 
 // Bitmaps are Windows BMP files, icons Windows ICO files, stored as bytes.
+// A bitmap NAME@2X, when registered, is NAME drawn at twice the size: NAME's
+// handle draws from it on screens finer than 1x.
 void RegisterBitmapResource(const char* name, const std::uint8_t* data, std::size_t size);
 void RegisterIconResource(const char* name, const std::uint8_t* data, std::size_t size);
 

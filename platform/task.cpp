@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/accessibility.h"
 #include "platform/object_table.h"
 #include "platform/system_font.h"
 #include "platform/window_services.h"
@@ -68,17 +69,55 @@ void CheckDisplay(int argc, char** argv) {
 }
 
 // The platforms the toolkit gave up on while starting, in order, as its
-// warnings name them.
+// warnings name them, and those of them whose plugin it could not find.
 std::vector<std::string> failedPlatforms;
+std::vector<std::string> missingPlugins;
+
+void NoteOnce(std::vector<std::string>& names, const std::string& name) {
+  if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+}
 
 void NoteFailedPlatform(const QString& message) {
   static const QRegularExpression failed(QStringLiteral("platform plugin \"([^\"]+)\""));
   QRegularExpressionMatch match = failed.match(message);
   if (!match.hasMatch()) return;
   std::string name = match.captured(1).toStdString();
-  if (std::find(failedPlatforms.begin(), failedPlatforms.end(), name) == failedPlatforms.end()) {
-    failedPlatforms.push_back(name);
+  NoteOnce(failedPlatforms, name);
+  // A plugin that is there but cannot start is "found"; one that is not
+  // installed is "not found".
+  if (message.contains(QLatin1String("Could not find"))) NoteOnce(missingPlugins, name);
+}
+
+// Which platform plugin each Debian package provides.
+struct PluginPackage {
+  const char* prefix;  // the plugin's name, or the start of the names of a family
+  const char* what;
+  const char* package;
+};
+constexpr PluginPackage kPluginPackages[] = {
+    {"wayland", "Wayland", "qt6-wayland"},  {"xcb", "X11", "libqt6gui6"},
+    {"eglfs", "EGLFS", "libqt6opengl6"},    {"minimalegl", "minimal EGL", "libqt6opengl6"},
+    {"vnc", "VNC", "qt6-qpa-plugins"},      {"offscreen", "offscreen", "libqt6gui6"},
+    {"minimal", "minimal", "libqt6gui6"},   {"linuxfb", "Linux framebuffer", "libqt6gui6"},
+    {"vkkhrdisplay", "Vulkan display", "libqt6gui6"},
+};
+
+// "the Wayland platform plugin is missing: install qt6-wayland"
+std::string MissingPlugin(const std::string& name) {
+  for (const PluginPackage& known : kPluginPackages) {
+    if (name.rfind(known.prefix, 0) == 0) {
+      return std::string("the ") + known.what + " platform plugin is missing: install " + known.package;
+    }
   }
+  return "the platform plugin \"" + name + "\" is missing";
+}
+
+[[noreturn]] void NoPlugin() {
+  std::string reasons = MissingPlugin(missingPlugins[0]);
+  for (std::size_t i = 1; i < missingPlugins.size(); ++i) reasons += "; " + MissingPlugin(missingPlugins[i]);
+  std::fprintf(stderr, "%s: cannot start: %s.\n", programName.c_str(), reasons.c_str());
+  std::fflush(stderr);
+  std::_Exit(255);
 }
 
 // The displays behind the platforms that failed, each named once.
@@ -104,13 +143,24 @@ std::string DisplaysTried() {
   return "neither " + names + " can be opened";
 }
 
-// Any fatal message while the toolkit starts means no display could be
-// opened.
+// A fatal message while the toolkit starts means that no platform could
+// start: a plugin that is not installed is named with its package, and
+// otherwise no display could be opened.
 void StartupMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
   QByteArray text = message.toLocal8Bit();
   std::fprintf(stderr, "%s\n", text.constData());
   NoteFailedPlatform(message);
-  if (type == QtFatalMsg) NoDisplay(DisplaysTried().c_str());
+  if (type != QtFatalMsg) return;
+  bool displayTried = failedPlatforms.size() > missingPlugins.size();
+  if (!missingPlugins.empty() && !displayTried) NoPlugin();
+  if (!missingPlugins.empty()) {
+    // The display named below is that of the platforms whose plugin is there.
+    for (const std::string& name : missingPlugins) {
+      std::fprintf(stderr, "%s: %s.\n", programName.c_str(), MissingPlugin(name).c_str());
+      failedPlatforms.erase(std::find(failedPlatforms.begin(), failedPlatforms.end(), name));
+    }
+  }
+  NoDisplay(DisplaysTried().c_str());
 }
 
 void ConfigureApplication() {
@@ -136,6 +186,7 @@ TaskInfo InitTask(int& argc, char** argv) {
       programName = slash ? slash + 1 : argv[0];
     }
     CheckDisplay(argc, argv);
+    platform_detail::PrepareAccessibility();
     QtMessageHandler previous = qInstallMessageHandler(StartupMessages);
     // Lives for the whole process: windows may outlast any object that
     // could own it.

@@ -12,6 +12,7 @@
 #include <QResizeEvent>
 #include <QShowEvent>
 #include <QWindow>
+#include <QtMath>
 
 #include "platform/framework.h"
 #include "platform/object_table.h"
@@ -30,6 +31,17 @@ QRegion ExposedRegion(const QExposeEvent* event) {
   QT_WARNING_DISABLE_DEPRECATED
   return event->region();
   QT_WARNING_POP
+}
+
+// A client surface of the given logical size at the screen's device pixel
+// ratio: above 1 it holds the screen's pixels, so that what is drawn into it
+// is drawn at the screen's resolution.
+QImage NewSurface(QSize logical, qreal ratio, const QColor& background) {
+  QImage image(QSize(qCeil(logical.width() * ratio), qCeil(logical.height() * ratio)),
+               QImage::Format_RGB32);
+  image.setDevicePixelRatio(ratio);
+  image.fill(background);
+  return image;
 }
 
 }  // namespace
@@ -64,7 +76,8 @@ void WindowWidget::ShowNow(const QRect& rect) {
   }
   // Redrawing pixels the screen already shows would still cost a round
   // trip to the display server for each release.
-  QRect changed = shown_.Differing(surface, area);
+  // (At a ratio above 1 nothing shown is recorded: the whole area goes.)
+  QRect changed = surface.devicePixelRatio() == 1.0 ? shown_.Differing(surface, area) : area;
   if (changed.isEmpty()) return;
   showingNow_ = true;
   repaint(changed);
@@ -99,6 +112,7 @@ void WindowWidget::ServePaintRequest() {
 }
 
 void WindowWidget::paintEvent(QPaintEvent* event) {
+  if (surface.devicePixelRatio() != devicePixelRatioF()) MatchScreenRatio();
   QRegion region = event->region();
   if (!showingNow_ && !invalid_.isEmpty()) {
     QRegion served = invalid_;
@@ -109,11 +123,31 @@ void WindowWidget::paintEvent(QPaintEvent* event) {
     if (!outside.isEmpty()) update(outside);
   }
   QPainter painter(this);
-  for (const QRect& r : region) painter.drawImage(r.topLeft(), surface, r);
+  if (surface.devicePixelRatio() == 1.0) {
+    for (const QRect& r : region) painter.drawImage(r.topLeft(), surface, r);
+  } else {
+    // The surface's pixels are the screen's: copied one for one.
+    painter.setClipRegion(region);
+    painter.drawImage(QPoint(0, 0), surface);
+  }
   if (PaintsScreen(painter)) {
-    shown_.Record(surface, region);
+    if (surface.devicePixelRatio() == 1.0) {
+      shown_.Record(surface, region);
+    } else {
+      shown_.ForgetAll();
+    }
     ++screenPaints;
   }
+}
+
+void WindowWidget::MatchScreenRatio() {
+  // On a screen of another ratio everything is drawn again at its
+  // resolution, as after a change of size that redraws the whole window.
+  const QSize logical = surface.deviceIndependentSize().toSize();
+  surface = NewSurface(logical, devicePixelRatioF(), background);
+  shown_.ForgetAll();
+  invalid_ += rect();
+  erase_ += rect();
 }
 
 // grab() sends paint events too, into a picture of its own; only a paint
@@ -125,11 +159,10 @@ bool WindowWidget::PaintsScreen(QPainter& painter) {
 }
 
 void WindowWidget::resizeEvent(QResizeEvent* event) {
-  QSize old = surface.size();
+  QSize old = surface.deviceIndependentSize().toSize();
   QSize now = event->size();
-  if (now.isEmpty() || now == old) return;
-  QImage grown(now, QImage::Format_RGB32);
-  grown.fill(background);
+  if (now.isEmpty() || (now == old && surface.devicePixelRatio() == devicePixelRatioF())) return;
+  QImage grown = NewSurface(now, devicePixelRatioF(), background);
   {
     QPainter painter(&grown);
     painter.drawImage(0, 0, surface);

@@ -22,6 +22,7 @@ class WindowWidget : public QWidget {
 
   // Cleared when the framework object goes, before the widget does.
   Window* owner;
+  // At the screen's device pixel ratio; sizes and positions are logical.
   QImage surface;
   QColor background = Qt::white;
   std::uint32_t classStyle = 0;
@@ -57,6 +58,9 @@ class WindowWidget : public QWidget {
 
  private:
   void ServePaintRequest();
+  // Remakes the surface at the screen's device pixel ratio, to be painted
+  // anew.
+  void MatchScreenRatio();
   bool PaintsScreen(QPainter& painter);
 
   QRegion invalid_;

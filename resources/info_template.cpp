@@ -31,6 +31,8 @@ const DialogItem kItems[] = {
      "The filename may be up to 78 characters in length. Paths and directorys are OK."},
     {"STATIC", -1, 6, 58, 161, 16, kGroupTextStyle,
      "Long 'wav' files may take several minutes to write on slower computers. Your MPG may vary."},
+    // A fixed text of the dialog, as it has always read; the release's
+    // version is the project()'s alone (--version, manual pages, package).
     {"STATIC", -1, 74, 94, 76, 8, kGroupTextStyle, "Orvanta   Ver 1.06a"},
 };
 

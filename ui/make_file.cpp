@@ -22,10 +22,12 @@ void NotifyProgress(ToneState&, void* context) {
 
 }  // namespace
 
+static_assert(FileNameLength <= sizeof(ToneState::FileName), "the edit's text must fit FileName");
+
 void ToneWindow::MakeFileResponse(const Message&) { MakeFile(); }
 
 void ToneWindow::MakeFile() {
-  FileNameEdit->GetText(FileName, 78);
+  FileNameEdit->GetText(FileName, FileNameLength);
   const std::uint32_t size = PlanToneFile(*this);
 
   char text[80];
@@ -35,7 +37,10 @@ void ToneWindow::MakeFile() {
   const HCURSOR keptCursor = SetCursor(LoadCursor(0, IDC_WAIT));
   if (!OpenToneFile(*this)) {
     SetCursor(keptCursor);
-    MessageBox(HWindow(), "      Unable to open .wav file.      ", nullptr, MB_OK | MB_ICONHAND);
+    // Blanks either side widen the box around its short text.
+    char failure[sizeof OpenFailureText + 12];
+    std::snprintf(failure, sizeof failure, "      %s      ", OpenFailureText);
+    MessageBox(HWindow(), failure, nullptr, MB_OK | MB_ICONHAND);
     return;
   }
 
@@ -57,6 +62,12 @@ void ToneWindow::MakeFile() {
   ShowWindow(ExitButton->HWindow(), SW_SHOW);
   ShowWindow(InfoButton->HWindow(), SW_SHOW);
   SetCursor(keptCursor);
+
+  // What the window shows by its empty strip alone, told in words, with
+  // the user back on the button they pressed.
+  char done[sizeof(FileName) + 48];
+  std::snprintf(done, sizeof(done), "File written: %s, %lu bytes.", FileName, static_cast<unsigned long>(size));
+  AnnounceResult(MakeFileButton->HWindow(), done);
 }
 
 void ToneWindow::ShowProgress() {

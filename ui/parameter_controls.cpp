@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/tone_settings.h"
 #include "platform/drawing.h"
 #include "platform/window_services.h"
 #include "ui/draw_string.h"
@@ -20,7 +21,7 @@ void ToneWindow::DrawValueText(int y, const char* text) {
 
 void ToneWindow::NewLength(const Message&) {
   const int p = LengthBar->GetPosition();
-  LengthSecs = Real::FromInt(p) / Real::FromInt(10);
+  LengthSecs = LengthSecsOf(p);
   std::snprintf(LengthText, sizeof(LengthText), "%5.1f Sec", LengthSecs.ToDouble());
 
   DrawValueText(80, LengthText);

@@ -1,8 +1,9 @@
 // Construction, class settings, set-up and destruction of the main window.
 #include "ui/tone_window.h"
 
-#include <cstring>
+#include <cstdio>
 
+#include "engine/tone_settings.h"
 #include "platform/drawing.h"
 #include "platform/resource_store.h"
 #include "platform/window_services.h"
@@ -22,7 +23,7 @@ ToneWindow::ToneWindow(Window* parent, const char* caption) : Window(parent, cap
   LengthBar = new ScrollBar(this, IdLength, 180, 80, 160, 0);
   LeftFreqBar = new ScrollBar(this, IdLeftFreq, 180, 120, 160, 0);
   RightFreqBar = new ScrollBar(this, IdRightFreq, 180, 160, 160, 0);
-  FileNameEdit = new Edit(this, IdFileName, "anyname.wav", 110, 40, 160, 24 + LayoutShift, 78);
+  FileNameEdit = new Edit(this, IdFileName, DefaultFileName, 110, 40, 160, 24 + LayoutShift, FileNameLength);
   MakeFileButton = new Button(this, IdMakeFile, "Make File", 20, 272, 100, 24);
   ExitButton = new Button(this, IdExit, "Exit", 140, 272, 100, 24);
   InfoButton = new Button(this, IdInfo, "Info", 260, 272, 100, 24);
@@ -59,40 +60,36 @@ void ToneWindow::GetClassSettings(ClassSettings& settings) {
 void ToneWindow::SetupWindow() {
   Window::SetupWindow();
 
-  LengthBar->SetRange(1, 100);
-  LeftFreqBar->SetRange(0, 10000);
-  RightFreqBar->SetRange(0, 10000);
+  LengthBar->SetRange(MinTenths, MaxTenths);
+  LeftFreqBar->SetRange(MinFrequency, MaxFrequency);
+  RightFreqBar->SetRange(MinFrequency, MaxFrequency);
 
-  LengthBar->SetPosition(10);
-  LeftFreqBar->SetPosition(440);
-  RightFreqBar->SetPosition(1000);
+  constexpr ToneSettings defaults;
+  LengthBar->SetPosition(defaults.Tenths);
+  LeftFreqBar->SetPosition(defaults.Left);
+  RightFreqBar->SetPosition(defaults.Right);
 
   // The start-up texts have no leading blanks; the responses write the
   // fixed-width form.
-  std::strcpy(LengthText, "1.0 Sec");
-  std::strcpy(LeftText, "440 Hz");
-  std::strcpy(RightText, "1000 Hz");
+  std::snprintf(LengthText, sizeof LengthText, "%.1f Sec", defaults.Tenths / 10.0);
+  std::snprintf(LeftText, sizeof LeftText, "%d Hz", defaults.Left);
+  std::snprintf(RightText, sizeof RightText, "%d Hz", defaults.Right);
 
   WaveBitmap = LoadBitmap(ProgramInstance, "WAVE");
   SineBitmap = LoadBitmap(ProgramInstance, "Sine");
   SquareBitmap = LoadBitmap(ProgramInstance, "Square");
 
-  SquareWave = false;
-  SineWave = true;
-  Rate22050 = true;
-  Rate11025 = false;
-  Rate44100 = false;
-  Bits8 = false;
-  Bits16 = true;
-  Mono = false;
-  Stereo = true;
-
-  Header.Channels = 2;
-  Header.BitsPerSample = 16;
-  LengthSecs = Real::FromInt(1);
-  LeftFreq = 440;
-  RightFreq = 1000;
-  Header.SampleRate = 22050;
+  // The options shown as chosen, then the values the engine reads.
+  SquareWave = defaults.Square;
+  SineWave = !defaults.Square;
+  Rate22050 = defaults.Rate == 22050;
+  Rate11025 = defaults.Rate == 11025;
+  Rate44100 = defaults.Rate == 44100;
+  Bits8 = defaults.Bits == 8;
+  Bits16 = defaults.Bits == 16;
+  Mono = defaults.Channels == 1;
+  Stereo = defaults.Channels == 2;
+  Apply(defaults, *this);
 
   DescribeControls();
 }

@@ -21,6 +21,9 @@ constexpr int IdLength = 501;
 constexpr int IdLeftFreq = 502;
 constexpr int IdRightFreq = 503;
 
+// The file-name edit's text length, its NUL included: 77 characters fit.
+constexpr int FileNameLength = 78;
+
 // Colours, 0x00BBGGRR. Text is drawn on the device's nearest colour to
 // PanelGrey, the grey of the class background brush.
 constexpr COLORREF SelectedColour = 0x00FF0000;

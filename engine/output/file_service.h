@@ -54,7 +54,8 @@ constexpr std::uint16_t FileNotOpen = 103;
 constexpr std::uint16_t WriteProtected = 150;
 }  // namespace IoCode
 
-// Binds the file variable to a name, given to the system byte for byte, of
+// Binds the file variable to a name in the system's character set (UTF-8),
+// given to the system byte for byte, of
 // any length; the caller keeps it until the file is created. Creating the
 // file writes a temporary that closing renames over the name (see
 // file_replacement.h), so a failed or killed run never leaves a cut file

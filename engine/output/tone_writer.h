@@ -6,6 +6,10 @@
 // Reads (and so clears) the file service's last-error value.
 bool OpenToneFile(ToneFile& state);
 
+// What the user is told when the file cannot be created, by the window and
+// by orvanta-cli alike.
+inline constexpr char OpenFailureText[] = "Unable to open .wav file.";
+
 // Called after every block that was written without error.
 using ProgressNotification = void (*)(ToneState& state, void* context);
 

@@ -39,14 +39,18 @@ Colour SwirlColour(double level, double greenness) {
 
 // A photograph-like look into a vortex: spiral arms winding into a dark eye,
 // broken up by fractal noise, crossed by a faded pink arc.
-QImage DrawGround() {
-  QImage ground(kBannerWidth, kBannerHeight, QImage::Format_RGB32);
+// At scale 2 each pixel takes the ground at its own centre, in the 1x
+// picture's coordinates: the same swirl, with finer grain.
+QImage DrawGround(int scale) {
+  QImage ground(kBannerWidth * scale, kBannerHeight * scale, QImage::Format_RGB32);
   const ValueNoise texture(0x5EED0001);
   const ValueNoise tint(0x5EED0002);
   GrainRandom grain(0x5EED0003);
   const double eyeX = 238, eyeY = 40;
-  for (int y = 0; y < kBannerHeight; ++y) {
-    for (int x = 0; x < kBannerWidth; ++x) {
+  for (int row = 0; row < ground.height(); ++row) {
+    for (int column = 0; column < ground.width(); ++column) {
+      const double x = scale == 1 ? column : (column + 0.5) / scale - 0.5;
+      const double y = scale == 1 ? row : (row + 0.5) / scale - 0.5;
       const double dx = x - eyeX, dy = (y - eyeY) * 2.2;
       const double r = std::hypot(dx, dy);
       const double theta = std::atan2(dy, dx);
@@ -68,7 +72,7 @@ QImage DrawGround() {
       c = Mix(c, Colour{205, 115, 150}, arcFade * 0.9);
 
       const double noise = (grain.Unit() - 0.5) * 34;
-      ground.setPixel(x, y, qRgb(std::clamp(int(c.r + noise), 0, 255),
+      ground.setPixel(column, row, qRgb(std::clamp(int(c.r + noise), 0, 255),
                                  std::clamp(int(c.g + noise), 0, 255),
                                  std::clamp(int(c.b + noise), 0, 255)));
     }
@@ -76,20 +80,38 @@ QImage DrawGround() {
   return ground;
 }
 
+// A white one-pixel outline through the corners of rect, inclusive; at
+// scale 2 each of its pixels is a 2 x 2 square.
+void OutlinePixels(QPainter& p, const QRect& rect, int scale) {
+  if (scale == 1) {
+    p.setPen(QPen(Qt::white, 1));
+    p.drawRect(rect);
+    return;
+  }
+  const QRect r(rect.left() * scale, rect.top() * scale, (rect.width() + 1) * scale,
+                (rect.height() + 1) * scale);
+  p.fillRect(QRect(r.left(), r.top(), r.width(), scale), Qt::white);
+  p.fillRect(QRect(r.left(), r.bottom() + 1 - scale, r.width(), scale), Qt::white);
+  p.fillRect(QRect(r.left(), r.top(), scale, r.height()), Qt::white);
+  p.fillRect(QRect(r.right() + 1 - scale, r.top(), scale, r.height()), Qt::white);
+}
+
 // Mottled green tile with a white border and a small white sine.
-void DrawEmblem(QImage& image) {
+void DrawEmblem(QImage& image, int scale) {
   const QRect box(11, 11, 29, 25);  // (11, 11) to (39, 35)
   const ValueNoise mottle(0x5EED0004);
-  for (int y = box.top(); y <= box.bottom(); ++y) {
-    for (int x = box.left(); x <= box.right(); ++x) {
+  for (int row = box.top() * scale; row < (box.bottom() + 1) * scale; ++row) {
+    for (int column = box.left() * scale; column < (box.right() + 1) * scale; ++column) {
+      const double x = scale == 1 ? column : (column + 0.5) / scale - 0.5;
+      const double y = scale == 1 ? row : (row + 0.5) / scale - 0.5;
       const double m = mottle.Fractal(x / 3.0, y / 3.0, 3);
       const Colour c = Mix(Colour{0, 70, 20}, Colour{70, 190, 70}, (m - 0.25) * 2);
-      image.setPixel(x, y, qRgb(int(c.r), int(c.g), int(c.b)));
+      image.setPixel(column, row, qRgb(int(c.r), int(c.g), int(c.b)));
     }
   }
   QPainter p(&image);
-  p.setPen(QPen(Qt::white, 1));
-  p.drawRect(box.adjusted(0, 0, -1, -1));
+  OutlinePixels(p, box.adjusted(0, 0, -1, -1), scale);
+  p.scale(scale, scale);
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath wave;
   for (int i = 0; i <= 40; ++i) {
@@ -140,19 +162,19 @@ QPainterPath RedWave() {
   return path;
 }
 
-IndexedImage DrawBannerWith(const BannerFonts& fonts, const PaletteSubset& allowed) {
+IndexedImage DrawBannerWith(const BannerFonts& fonts, const PaletteSubset& allowed, int scale) {
   const std::vector<Rgb> palette = BannerPalette();
   // The ground alone is dithered: its grain is meant to show, the lettering's
   // flat colours are not.
-  QImage image = ToTrueColour(Quantise(DrawGround(), palette, 8, 40.0, allowed));
+  QImage image = ToTrueColour(Quantise(DrawGround(scale), palette, 8, 40.0, allowed));
 
   QPainter p(&image);
-  p.setPen(QPen(Qt::white, 1));
-  p.drawRect(8, 7, 398, 68);  // outline through (8, 7) and (406, 75)
+  OutlinePixels(p, QRect(8, 7, 398, 68), scale);  // outline through (8, 7) and (406, 75)
   p.end();
-  DrawEmblem(image);
+  DrawEmblem(image, scale);
 
   p.begin(&image);
+  p.scale(scale, scale);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(QPen(QColor(255, 0, 51), 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
   p.drawPath(RedWave());
@@ -179,21 +201,23 @@ IndexedImage DrawBannerWith(const BannerFonts& fonts, const PaletteSubset& allow
   p.end();
 
   // Drawn one pixel inside a sunken frame, this row lies on its white edge.
-  for (int x = 0; x < kBannerWidth; ++x) image.setPixel(x, kBannerHeight - 1, qRgb(255, 255, 255));
+  for (int y = (kBannerHeight - 1) * scale; y < kBannerHeight * scale; ++y)
+    for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, qRgb(255, 255, 255));
   return Quantise(image, palette, 8, 0.0, allowed);
 }
 
 }  // namespace
 
-IndexedImage DrawBanner(const BannerFonts& fonts) {
+IndexedImage DrawBanner(const BannerFonts& fonts, int scale) {
   // A first drawing on the whole palette shows which colours matter; the
   // final one keeps to those few, for the flat, poster-like look of an
-  // image made for 256-colour displays.
-  const IndexedImage draft = DrawBannerWith(fonts, {});
+  // image made for 256-colour displays. The 2x picture keeps to the 1x
+  // picture's colours.
+  const IndexedImage draft = DrawBannerWith(fonts, {}, 1);
   std::vector<std::uint8_t> required;
   for (Rgb c : {Rgb{255, 255, 255}, Rgb{0, 0, 0}, Rgb{0, 51, 255}, Rgb{255, 0, 255},
                 Rgb{0, 255, 255}, Rgb{255, 0, 51}, Rgb{255, 255, 0}}) {
     required.push_back(NearestIndex(draft.palette, c.r, c.g, c.b));
   }
-  return DrawBannerWith(fonts, MostUsedEntries(draft, kBannerColours, required));
+  return DrawBannerWith(fonts, MostUsedEntries(draft, kBannerColours, required), scale);
 }

@@ -13,4 +13,6 @@ struct BannerFonts {
 constexpr int kBannerWidth = 414;
 constexpr int kBannerHeight = 83;
 
-IndexedImage DrawBanner(const BannerFonts& fonts);
+// scale 1: the banner; 2: the same at twice the resolution, for screens
+// whose device pixel ratio is above 1.
+IndexedImage DrawBanner(const BannerFonts& fonts, int scale = 1);

@@ -63,6 +63,7 @@ int main(int argc, char** argv) {
   try {
     const BannerFonts fonts{LoadFontFamily(kScriptFont), LoadFontFamily(kSubtitleFont)};
     WriteFile(dir, "wave.bmp", EncodeBmp(DrawBanner(fonts)));
+    WriteFile(dir, "wave@2x.bmp", EncodeBmp(DrawBanner(fonts, 2)));
     WriteFile(dir, "sine.bmp", EncodeBmp(DrawSineSymbol()));
     WriteFile(dir, "square.bmp", EncodeBmp(DrawSquareSymbol()));
 

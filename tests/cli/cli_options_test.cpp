@@ -139,4 +139,52 @@ TEST(CliOptions, Frequencies) {
   for (const char* bad : {"", "10001", "99999", "100000", "-1", "+5", "1.0", " 5"}) EXPECT_NE(CheckFrequency(bad), "") << bad;
 }
 
+// The command line, its checks and its help follow the settings shared with
+// the window: a bare command line gives their defaults, the help shows
+// them, and exactly their ranges and values are accepted.
+TEST(CliOptions, FollowTheSharedSettings) {
+  CliOptions o;
+  std::string err;
+  ASSERT_EQ(Parse({}, o, err), -1);
+  EXPECT_TRUE(o.Tone == ToneSettings{});
+  EXPECT_EQ(o.File, DefaultFileName);
+
+  const ToneSettings d;
+  const auto seconds = [](int tenths) { return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10); };
+  std::string out;
+  const char* args[] = {"orvanta-cli", "--help"};
+  ASSERT_EQ(ParseCliOptions(2, args, o, out, err), 0);
+  const std::string ranges[] = {seconds(MinTenths) + " to " + seconds(MaxTenths),
+                                std::to_string(MinFrequency) + " to " + std::to_string(MaxFrequency)};
+  const auto byDefault = [](const std::string& value) { return "(default " + value + ")"; };
+  for (const std::string& shown :
+       {byDefault(DefaultFileName), byDefault(d.Channels == 1 ? "mono" : "stereo"), byDefault(std::to_string(d.Bits)),
+        byDefault(std::to_string(d.Rate)), byDefault(seconds(d.Tenths)), byDefault(std::to_string(d.Left)),
+        byDefault(std::to_string(d.Right)), byDefault(d.Square ? "square" : "sine"), ranges[0], ranges[1]})
+    EXPECT_NE(out.find(shown), std::string::npos) << shown << "\n" << out;
+
+  struct Case {
+    const char* option;
+    std::string value;
+    bool accepted;
+  };
+  std::vector<Case> cases = {
+      {"--length", seconds(MinTenths), true},      {"--length", seconds(MaxTenths), true},
+      {"--length", seconds(MinTenths - 1), false}, {"--length", seconds(MaxTenths + 1), false},
+      {"--left", std::to_string(MinFrequency), true}, {"--left", std::to_string(MaxFrequency), true},
+      {"--right", std::to_string(MaxFrequency), true}, {"--right", std::to_string(MaxFrequency + 1), false},
+  };
+  for (const auto rate : SampleRates) {
+    cases.push_back({"--rate", std::to_string(rate), true});
+    cases.push_back({"--rate", std::to_string(rate + 1), false});
+  }
+  for (const auto bits : SampleSizes) cases.push_back({"--bits", std::to_string(bits), true});
+  for (const auto& c : cases) {
+    CliOptions parsed;
+    std::string complaint;
+    EXPECT_EQ(Parse({c.option, c.value.c_str()}, parsed, complaint), c.accepted ? -1 : 2)
+        << c.option << " " << c.value;
+  }
+}
+
 }  // namespace

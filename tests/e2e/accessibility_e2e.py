@@ -211,18 +211,20 @@ def ring_drawn(img, rect):
 
 
 def scenario_tab_path(s, bus):
-    """With a screen reader running, eleven Tabs visit the eleven controls in
-    reading order, each marked on screen; Shift+Tab goes back; Space presses
-    a small button; a hidden control is skipped."""
+    """With a screen reader running, the focus starts on Filename and ten
+    Tabs visit the other controls in reading order, each marked on screen;
+    Shift+Tab goes back; Space presses a small button; a hidden control is
+    skipped."""
     r = Reader(s, bus)
     s.d.activate(s.window)
-    for i, (name, _, _) in enumerate(CONTROLS):
+    wait_focus(r, "Filename", "at start")
+    for i, (name, _, _) in enumerate(CONTROLS[1:]):
         s.d.key("Tab")
         wait_focus(r, name, f"Tab {i + 1}")
         if name in GEOMETRY:
             s.wait_shot(lambda img: ring_drawn(img, GEOMETRY[name]), f"the focus mark on {name}")
     s.d.key("Tab")
-    wait_focus(r, "Filename", "the twelfth Tab, back at the start")
+    wait_focus(r, "Filename", "the eleventh Tab, back at the start")
     s.d.key("shift+Tab")
     wait_focus(r, "Samples per Second", "Shift+Tab")
     s.d.key("shift+Tab")

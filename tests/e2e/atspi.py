@@ -114,9 +114,15 @@ class AccessibilityBus:
                         stdout=subprocess.DEVNULL, stderr=log)
         self.a11y_address = wait_until(self._ask_a11y_address, 20, "the AT-SPI bus")
         if self.screen_reader:
-            self.gdbus(["call", "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus",
-                        "--method", "org.freedesktop.DBus.Properties.Set", "org.a11y.Status",
-                        "ScreenReaderEnabled", "<true>"])
+            self.set_status("ScreenReaderEnabled", True)
+
+    def set_status(self, flag, on):
+        """Sets one of the bus's flags: ScreenReaderEnabled, as a screen
+        reader does when it starts, or IsEnabled, as the desktop's
+        accessibility setting does."""
+        self.gdbus(["call", "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus",
+                    "--method", "org.freedesktop.DBus.Properties.Set", "org.a11y.Status",
+                    flag, "<true>" if on else "<false>"])
 
     def gdbus(self, args, timeout=10):
         result = subprocess.run(["gdbus", args[0], "--session", *args[1:]],

@@ -603,8 +603,8 @@ def scenario_long_name(s):
 
 
 def scenario_accented_name(s):
-    # The edit takes Windows-1252 text; the file on disk carries the name as
-    # the person typed it, in the file system's UTF-8.
+    # The file on disk carries the name as the person typed it, in the file
+    # system's UTF-8.
     ref = reference_file(s, "reference.wav", [])
     name = "ton\u00e9 \u20ac.wav"  # "toné €.wav"
     folder = os.fsencode(s.d.workdir)

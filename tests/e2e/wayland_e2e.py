@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The window on a Wayland-only session.
 
-Usage: wayland_e2e.py --orvanta PATH --cli PATH [--artifacts DIR] [--keep-screenshot PNG]
+Usage: wayland_e2e.py --orvanta PATH --cli PATH [--scale N] [--artifacts DIR]
+                      [--keep-screenshot PNG]
 
 Starts weston with its headless backend (its own socket name and runtime
 folder, no X server anywhere) and the program with WAYLAND_DISPLAY alone:
@@ -12,6 +13,10 @@ and Exit through AT-SPI (weston's headless backend has no input devices) to
 a file equal to orvanta-cli's and exit status 0. The Info dialog and the
 message box must be attached to the main window (xdg_toplevel.set_parent,
 read from the client's protocol log).
+
+With --scale N, weston's output has that scale and the X11 picture to match
+is the window's at QT_SCALE_FACTOR N: the window draws at the screen's
+resolution on both alike.
 
 Prints the time from the program's start to the first screenshot that
 shows its complete client area.
@@ -43,21 +48,27 @@ FOREIGN = ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE",
            "QT_WAYLAND_DISABLE_WINDOWDECORATION", "QT_WAYLAND_DECORATION")
 
 
-def x11_client_area(orvanta, cli):
+def x11_client_area(orvanta, cli, scale=1):
     """The client area as the X11 desktop shows it at start."""
-    with Desktop(*SCREEN) as d:
-        s = Session(d, orvanta, cli).start()
+    from user_settings_e2e import ScaledSession
+    with Desktop(SCREEN[0] * scale, SCREEN[1] * scale) as d:
+        if scale != 1:
+            d.env = dict(d.env or os.environ, QT_SCALE_FACTOR=str(scale))
+        s = ScaledSession(d, orvanta, cli, scale=scale)
+        s.shift = 4
+        s.banner_y = 186
+        s.start()
         time.sleep(0.3)
-        img = s.shot()
+        img = s.raw_shot()
         d.close_request(s.window)
         check(s.exit_status() == 0, "the X11 window should close with status 0")
     return img
 
 
-def find_picture(screen, picture):
+def find_picture(screen, picture, scale=1):
     """Top-left corner of picture inside screen, or None. A distinctive row
     (the banner's middle) finds the candidates; the whole picture decides."""
-    probe_y = 183 + 3 + 40
+    probe_y = (183 + 3 + 40) * scale
     row = picture.crop_bytes(0, probe_y, picture.width, probe_y + 1)
     start = 0
     while True:
@@ -80,7 +91,8 @@ class WaylandSession:
     """weston headless, a private D-Bus session bus with the AT-SPI bus
     launcher, and the program; every process goes when this closes."""
 
-    def __init__(self):
+    def __init__(self, scale=1):
+        self.scale = scale
         self.workdir = tempfile.mkdtemp(prefix="orvanta-wayland-")
         self.runtime = os.path.join(self.workdir, "runtime")
         os.mkdir(self.runtime, 0o700)
@@ -106,7 +118,8 @@ class WaylandSession:
         self.weston = self.spawn(
             ["weston", "--backend=headless-backend.so", "--use-pixman", "--debug", "--no-config",
              "--idle-time=0", f"--socket={self.socket}", f"--width={SCREEN[0]}",
-             f"--height={SCREEN[1]}"], self.env, stdout=log, stderr=subprocess.STDOUT)
+             f"--height={SCREEN[1]}", f"--scale={self.scale}"], self.env,
+            stdout=log, stderr=subprocess.STDOUT)
         log.close()
         path = os.path.join(self.runtime, self.socket)
         wait_until(lambda: self.weston.poll() is not None or os.path.exists(path), 20,
@@ -206,7 +219,7 @@ def run(args, reference, w):
             raise CheckFailed("no screenshot shows the client area as X11 does")
         p0 = time.monotonic()
         img, png = w.screenshot()
-        where = find_picture(img, x11_picture)
+        where = find_picture(img, x11_picture, w.scale)
         polls.append(time.monotonic() - p0)
     first_shot = time.monotonic() - t0
     keep(args, png, None)
@@ -268,6 +281,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--orvanta", required=True)
     parser.add_argument("--cli", required=True)
+    parser.add_argument("--scale", type=int, default=1, help="weston's output scale")
     parser.add_argument("--artifacts")
     parser.add_argument("--keep-screenshot", help="copy the first complete screenshot here")
     args = parser.parse_args()
@@ -276,8 +290,8 @@ def main():
     errors = (CheckFailed, DesktopError, atspi.AtspiError, subprocess.TimeoutExpired)
     w = None
     try:
-        args.x11_picture = x11_client_area(args.orvanta, args.cli)
-        w = WaylandSession()
+        args.x11_picture = x11_client_area(args.orvanta, args.cli, args.scale)
+        w = WaylandSession(args.scale)
         reference = os.path.join(w.workdir, "reference.wav")
         result = subprocess.run([args.cli, reference, "--quiet"], capture_output=True, timeout=60)
         check(result.returncode == 0, "orvanta-cli failed: " + result.stderr.decode(errors="replace"))

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/output/file_service.h"
 #include "tests/support/scratch_folder.h"
@@ -55,17 +56,26 @@ TEST(Windows1252, RefusesRatherThanSubstitutes) {
   EXPECT_STREQ(small, "");
 }
 
-// The name goes to the system byte for byte, as typed.
-TEST(FileService, CreatesTheNameAsTyped) {
-  const ScratchFolder scratch;
-  const std::string name = (scratch / "ton\xE9 \x80.wav").string();
-  OutputFile file;
-  BindOutput(file, name.c_str());
-  CreateOutput(file, 1);
-  ASSERT_EQ(IoResult(), 0);
-  CloseOutput(file);
-  EXPECT_TRUE(fs::exists(name));
-  EXPECT_EQ(std::distance(fs::directory_iterator(scratch.Path()), fs::directory_iterator()), 1);
+// A name reaches the file system byte for byte: UTF-8 in any script, and
+// bytes that are no UTF-8 at all alike.
+TEST(FileService, CreatesTheNameWithExactlyItsBytes) {
+  const char* names[] = {
+      "\xD1\x82\xD0\xB5\xD1\x81\xD1\x82 \xC5\x82.wav",  // Cyrillic "test", Polish l-stroke
+      "\xE4\xB8\xAD\xE6\x96\x87.wav",                      // CJK
+      "ton\xE9 \x80.wav",                                      // not UTF-8
+  };
+  for (const char* name : names) {
+    ScratchFolder dir("orvanta-name-");
+    const std::string path = (dir.Path() / name).string();
+    OutputFile file;
+    BindOutput(file, path.c_str());
+    CreateOutput(file, 1);
+    ASSERT_EQ(IoResult(), 0) << name;
+    CloseOutput(file);
+    std::vector<std::string> made;
+    for (const auto& entry : fs::directory_iterator(dir.Path())) made.push_back(entry.path().filename().string());
+    EXPECT_EQ(made, std::vector<std::string>{name});
+  }
 }
 
 }  // namespace

@@ -184,8 +184,10 @@ TEST_F(Accessibility, WithAToolTabFollowsThePathAndMarksTheFocus) {
 
   QAccessible::setActive(true);
   EXPECT_TRUE(AssistiveToolActive());
-  for (const HWND expected : path) {
-    Key(Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), WidgetOf(path[0])) << "the tool starts on the first control";
+  for (int i = 0; i < 4; ++i) {
+    const HWND expected = path[i];
+    if (i > 0) Key(Qt::Key_Tab);
     QWidget* focus = QApplication::focusWidget();
     EXPECT_EQ(focus, WidgetOf(expected));
     ASSERT_NE(Mark(), nullptr);
@@ -276,6 +278,40 @@ TEST_F(Accessibility, ANewChoiceIsToldOnlyWhileAToolListens) {
   QWidget* hit = frame->childAt(WidgetFor(window->second)->geometry().center());
   EXPECT_EQ(hit, WidgetFor(window->second));
   EXPECT_EQ(window->got, (Got{{IdSecond, 0}}));
+}
+
+TEST_F(Accessibility, AResultIsToldWithTheFocusBackOnlyWhileAToolListens) {
+  QWidget* focus = QApplication::focusWidget();
+  AnnounceResult(window->first->HWindow(), "File written: тест ł.wav, 88292 bytes.");
+  EXPECT_TRUE(Notes(frame).empty()) << "no tool, nothing told";
+  EXPECT_EQ(QApplication::focusWidget(), focus) << "no tool, the focus stays";
+
+  QAccessible::setActive(true);
+  WidgetFor(window->bar)->setFocus();
+  AnnounceResult(window->first->HWindow(), "File written: тест ł.wav, 88292 bytes.");
+  std::vector<QAccessibleInterface*> notes = Notes(frame);
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0]->text(QAccessible::Name), QString::fromUtf8("File written: тест ł.wav, 88292 bytes."));
+  EXPECT_FALSE(notes[0]->state().invisible);
+  EXPECT_EQ(QApplication::focusWidget(), WidgetFor(window->first));
+}
+
+// A tool reviewing the screen by text reads a bar's name and value as the
+// window shows them, and the text follows the value.
+TEST_F(Accessibility, ABarReadsItsNameAndValueAsText) {
+  QAccessibleTextInterface* text = Tool(window->bar)->textInterface();
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->text(0, text->characterCount()), "Length 1.0 Sec");
+  SetAccessibleValue(window->bar->HWindow(), "  2.0 Sec");
+  EXPECT_EQ(text->text(0, text->characterCount()), "Length 2.0 Sec");
+  // Its characters lie on the bar, left to right.
+  QRect bar = Tool(window->bar)->rect();
+  QRect first = text->characterRect(0);
+  QRect last = text->characterRect(text->characterCount() - 1);
+  EXPECT_TRUE(bar.contains(first) && bar.contains(last));
+  EXPECT_LT(first.left(), last.left());
+  EXPECT_EQ(text->offsetAtPoint(first.center()), 0);
+  EXPECT_EQ(text->characterRect(text->characterCount()), QRect());
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 
 namespace {
 
+QString U(const char16_t* text) { return QString::fromUtf16(text); }
+
 class ControlWindow : public TestWindow {
  public:
   ControlWindow() {
@@ -118,31 +120,56 @@ TEST_F(Controls, MouseAndKeysEndEachGestureWithEndScroll) {
   EXPECT_EQ(window->got.back(), std::make_pair(SB_ENDSCROLL, dragged));
 }
 
-TEST_F(Controls, EditLimitsTypingAndRefusesCharactersOutside1252) {
-  // Text length 8 is a buffer: seven characters.
+TEST_F(Controls, EditLimitsTypingToItsBytes) {
+  // Text length 8 is a buffer: seven bytes.
   edit->setFocus();
   edit->selectAll();
   QTest::keyClicks(edit, "abcdefghij");
   EXPECT_EQ(edit->text(), "abcdefg");
-  edit->clear();
-  for (QString typed : {QString("\u00E9"), QString("\u20AC"), QString("\u0100"), QString("\u4E2D"),
-                        QString("x")}) {
-    QTest::sendKeyEvent(QTest::KeyAction::Click, edit, Qt::Key_unknown, typed, Qt::NoModifier);
-  }
-  EXPECT_EQ(edit->text(), QString("\u00E9\u20ACx"));
 
-  struct { int size; const char* expected; } reads[] = {{80, "\xE9\x80x"}, {3, "\xE9\x80"}, {1, ""}};
+  // Any script; a character that does not fit whole is refused, and a
+  // smaller one after it still goes in.
+  const struct {
+    std::vector<QString> typed;
+    QString shown;
+    const char* bytes;
+  } cases[] = {
+      {{U(u"\u00E9"), U(u"\u20AC"), U(u"\u0100"), U(u"x")}, U(u"\u00E9\u20AC\u0100"), "\xC3\xA9\xE2\x82\xAC\xC4\x80"},
+      {{U(u"\u0442"), U(u"\u0435"), U(u"\u0441"), U(u"\u0442"), U(u"x")}, U(u"\u0442\u0435\u0441x"), "\xD1\x82\xD0\xB5\xD1\x81x"},
+      {{U(u"ab"), U(u"\U0001F3B5"), U(u"\U0001F3B5"), U(u"c")}, U(u"ab\U0001F3B5c"), "ab\xF0\x9F\x8E\xB5" "c"},
+      {{U(u"abcde"), U(u"\u4E2D"), U(u"\u00E9")}, U(u"abcde\u00E9"), "abcde\xC3\xA9"},
+      {{U(u"\x0080"), U(u"\x009B"), U(u"\x007F"), U(u"\u0142")}, U(u"\u0142"), "\xC5\x82"},
+  };
+  for (const auto& c : cases) {
+    edit->clear();
+    for (const QString& typed : c.typed) {
+      QTest::sendKeyEvent(QTest::KeyAction::Click, edit, Qt::Key_unknown, typed, Qt::NoModifier);
+    }
+    EXPECT_EQ(edit->text(), c.shown);
+    char buffer[80];
+    EXPECT_EQ(window->edit->GetText(buffer, sizeof buffer), int(std::strlen(c.bytes)));
+    EXPECT_STREQ(buffer, c.bytes);
+  }
+
+  // A short buffer gets whole characters only.
+  edit->setText(U(u"a\u00E9\u20AC"));
+  struct { int size; const char* expected; } reads[] = {
+      {80, "a\xC3\xA9\xE2\x82\xAC"}, {6, "a\xC3\xA9"}, {4, "a\xC3\xA9"}, {3, "a"}, {2, "a"}, {1, ""}};
   for (const auto& r : reads) {
     char buffer[80];
     std::memset(buffer, '#', sizeof buffer);
     int count = window->edit->GetText(buffer, r.size);
-    EXPECT_STREQ(buffer, r.expected);
+    EXPECT_STREQ(buffer, r.expected) << r.size;
     EXPECT_EQ(count, int(std::strlen(r.expected)));
   }
-  window->edit->SetText("new\xA0nam");
+  window->edit->SetText("n\xC3\xB6m\xC3\xA9");
   char buffer[20];
   window->edit->GetText(buffer, sizeof buffer);
-  EXPECT_STREQ(buffer, "new\xA0nam");
+  EXPECT_STREQ(buffer, "n\xC3\xB6m\xC3\xA9");
+  // Set from the program, the text is cut to the limit like any other.
+  window->edit->SetText("\xD1\x82\xD0\xB5\xD1\x81\xD1\x82");
+  window->edit->GetText(buffer, sizeof buffer);
+  EXPECT_STREQ(buffer, "\xD1\x82\xD0\xB5\xD1\x81");
 }
 
 }  // namespace

@@ -1,17 +1,27 @@
 // A pasted text in a single-line edit: taken up to its first line break,
-// as the classic edit does, and without any control character.
+// as the classic edit does, without any control character, and as much of
+// it as fits the edit's bytes, cut at a character boundary.
 #include <gtest/gtest.h>
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QTest>
+#include <string>
 
 #include "platform/framework.h"
 #include "platform/qt_bridge.h"
 #include "test_support.h"
 
 namespace {
+
+QString U(const char16_t* text) { return QString::fromUtf16(text); }
+
+std::string Repeat(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
 
 class NameWindow : public TestWindow {
  public:
@@ -24,7 +34,7 @@ TEST(EditPaste, TakesTheTextUpToItsFirstLineBreak) {
     const char* before;
     int cursor;  // -1: all selected
     QString pasted;
-    const char* after;
+    std::string after;
   } cases[] = {
       {"anyname.wav", -1, "first.wav\nsecond.wav", "first.wav"},
       {"ab", 2, "c\r\nd", "abc"},
@@ -33,6 +43,13 @@ TEST(EditPaste, TakesTheTextUpToItsFirstLineBreak) {
       {"", 0, "tab\there\x1b[31m.wav", "tabhere[31m.wav"},
       {"", 0, "line\rreturn.wav", "line"},
       {"", 0, "plain name.wav", "plain name.wav"},
+      {"", 0, U(u"\u0442\u0435\u0441\u0442 \u0142.wav"), "\xD1\x82\xD0\xB5\xD1\x81\xD1\x82 \xC5\x82.wav"},
+      // 77 bytes: 38 two-byte letters, and the 39th does not fit whole.
+      {"anyname.wav", -1, QString(50, QChar(0x0436)), Repeat("\xD0\xB6", 38)},
+      {"", 0, QString(40, QChar(0x0436)) + "\nnext line", Repeat("\xD0\xB6", 38)},
+      // The cut falls on the end of the insertion, at the cursor.
+      {"abcd", 2, QString(80, QChar('x')), "ab" + Repeat("x", 73) + "cd"},
+      {"", 0, QString(25, QChar(0x4E2D)) + "\u00E9\u00E9", Repeat("\xE4\xB8\xAD", 25) + "\xC3\xA9"},
   };
   NameWindow window;
   ASSERT_TRUE(window.Create());
@@ -52,7 +69,7 @@ TEST(EditPaste, TakesTheTextUpToItsFirstLineBreak) {
     QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
     char name[80];
     window.edit->GetText(name, sizeof name);
-    EXPECT_STREQ(name, c.after) << c.pasted.toStdString();
+    EXPECT_EQ(std::string(name), c.after) << c.pasted.toStdString();
   }
 }
 

@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(Pictures, EmbeddedFileTest, testing::ValuesIn(kFiles),
 TEST(EmbeddedFiles, HoldsExactlyTheProgramsPictures) {
   std::vector<std::string> names;
   for (const EmbeddedFile& f : AllEmbeddedFiles()) names.push_back(f.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"WAVE", "SINE", "SQUARE", "ORVANTA_2"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"WAVE", "WAVE@2X", "SINE", "SQUARE", "ORVANTA_2"}));
   EXPECT_EQ(FindEmbeddedFile("WAVES"), nullptr);
   EXPECT_EQ(FindEmbeddedFile("WAV"), nullptr);
   EXPECT_EQ(FindEmbeddedFile(""), nullptr);

@@ -32,9 +32,38 @@ TEST_P(BitmapFormatTest, HeadersDescribeTheStoredPicture) {
 
 INSTANTIATE_TEST_SUITE_P(Pictures, BitmapFormatTest,
                          testing::Values(BitmapFormat{"WAVE", 414, 83, 8, 256},
+                                         BitmapFormat{"WAVE@2X", 828, 166, 8, 256},
                                          BitmapFormat{"SINE", 32, 32, 4, 16},
                                          BitmapFormat{"SQUARE", 32, 32, 4, 16}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) {
+                           std::string name = info.param.name;
+                           if (auto at = name.find('@'); at != std::string::npos) name[at] = '_';
+                           return name;
+                         });
+
+// The 2x banner is the banner: the same palette, and its white frame and
+// bottom row at twice the places.
+TEST(FineBanner, IsTheBannerAtTwiceTheSize) {
+  const BmpFile one = EmbeddedBmp("WAVE");
+  const BmpFile two = EmbeddedBmp("WAVE@2X");
+  EXPECT_EQ(two.image.palette, one.image.palette);
+  const auto white = [](const BmpFile& bmp, int x, int y) {
+    return bmp.image.At(x, y) == Colour{255, 255, 255};
+  };
+  for (int x = 0; x < 414; x += 7) {
+    EXPECT_TRUE(white(one, x, 82)) << x;
+    EXPECT_TRUE(white(two, 2 * x, 164) && white(two, 2 * x + 1, 165)) << x;
+  }
+  // The frame's bottom and left edges (the name's letters cross its top).
+  for (int x = 8; x <= 406; x += 9) {
+    ASSERT_TRUE(white(one, x, 75)) << x;
+    EXPECT_TRUE(white(two, 2 * x, 150) && white(two, 2 * x + 1, 151)) << x;
+  }
+  for (int y = 7; y <= 75; y += 4) {
+    ASSERT_TRUE(white(one, 8, y)) << y;
+    EXPECT_TRUE(white(two, 16, 2 * y) && white(two, 17, 2 * y + 1)) << y;
+  }
+}
 
 TEST(BannerPalette, IsTheColourCubeThenTheGreyRampThenWhite) {
   const BmpFile bmp = EmbeddedBmp("WAVE");

@@ -22,7 +22,7 @@ TEST(Regenerate, GeneratorRewritesTheCommittedFilesExactly) {
   const std::string command = std::string("\"") + ORVANTA_RESGEN + "\" \"" + out.string() + "\"";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
-  const char* files[] = {"wave.bmp",    "sine.bmp",       "square.bmp",     "orvanta_2.ico",
+  const char* files[] = {"wave.bmp",    "wave@2x.bmp",    "sine.bmp",       "square.bmp",     "orvanta_2.ico",
                          "orvanta.png", "orvanta-64.png", "orvanta-128.png"};
   for (const char* name : files) {
     const std::vector<char> committed = ReadWholeFile(fs::path(ORVANTA_IMAGES_DIR) / name);

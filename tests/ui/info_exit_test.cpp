@@ -1,7 +1,13 @@
 // The Info dialog, Exit, closing, and the box of a fatal write error.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest/QTest>
+#include <functional>
 
 #include "platform/handle_count.h"
 #include "tests/ui/ui_test_support.h"
@@ -104,6 +110,98 @@ TEST_P(Ending, RunReturnsZeroAndFreesTheBitmaps) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ExitOrClose, Ending, testing::Bool());
+
+// Under an application-wide font, as a desktop's font setting gives one.
+class DesktopFont {
+ public:
+  explicit DesktopFont(const QFont& font) : kept_(QApplication::font()) { QApplication::setFont(font); }
+  ~DesktopFont() { QApplication::setFont(kept_); }
+
+ private:
+  QFont kept_;
+};
+
+// The texts of a modal widget that its controls cannot show whole.
+QStringList CutTexts(QWidget* modal) {
+  QStringList cut;
+  for (QLabel* label : modal->findChildren<QLabel*>()) {
+    if (!label->isVisible() || label->text().isEmpty()) continue;
+    const QSize hint = label->sizeHint();
+    bool wordFits = true;
+    for (const QString& word : label->text().split(' '))
+      wordFits = wordFits && label->fontMetrics().horizontalAdvance(word) <= label->width();
+    const bool fits = !wordFits ? false : label->wordWrap() ? label->heightForWidth(label->width()) <= label->height()
+                                        : hint.width() <= label->width() && hint.height() <= label->height();
+    if (!fits || !modal->rect().contains(QRect(label->mapTo(modal, QPoint(0, 0)), label->size())))
+      cut << QString("%1 (%2x%3, needs %4x%5)").arg(label->text()).arg(label->width()).arg(label->height())
+                 .arg(hint.width()).arg(label->wordWrap() ? label->heightForWidth(label->width()) : hint.height());
+  }
+  for (QPushButton* button : modal->findChildren<QPushButton*>()) {
+    const int textWidth = button->fontMetrics().horizontalAdvance(button->text().remove('&'));
+    if (button->isVisible() && textWidth > button->width()) cut << button->text();
+  }
+  return cut;
+}
+
+// Runs open, and looks at the modal widget it shows before answering Enter.
+void LookAtNextModal(const std::function<void()>& open, const std::function<void(QWidget*)>& look) {
+  bool seen = false;
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || seen || !modal->isVisible()) return;
+    seen = true;
+    QTest::qWait(50);
+    look(modal);
+    QTest::keyClick(modal, Qt::Key_Return);
+  });
+  poll.start();
+  open();
+  EXPECT_TRUE(seen);
+}
+
+const char* const kDesktopFonts[] = {"DejaVu Sans,10", "DejaVu Sans,12", "DejaVu Serif,12",
+                                     "DejaVu Sans Mono,14"};
+
+// The Info dialog draws its texts in the system font, on which its units
+// are based: whatever the desktop's font, it looks the same and shows its
+// texts whole.
+TEST(Info, LooksTheSameInAnyDesktopFont) {
+  LiveWindow w;
+  QImage plain;
+  LookAtNextModal([&] { Press(*w, IdInfo); }, [&](QWidget* dialog) {
+    EXPECT_EQ(CutTexts(dialog).join("\n").toStdString(), "");
+    plain = dialog->grab().toImage();
+  });
+  ASSERT_FALSE(plain.isNull());
+  for (const char* name : kDesktopFonts) {
+    QFont font;
+    ASSERT_TRUE(font.fromString(name));
+    DesktopFont desktop(font);
+    LookAtNextModal([&] { Press(*w, IdInfo); }, [&](QWidget* dialog) {
+      EXPECT_EQ(CutTexts(dialog).join("\n").toStdString(), "") << name;
+      EXPECT_EQ(dialog->grab().toImage(), plain) << name;
+    });
+  }
+}
+
+// Message boxes lay themselves out in the desktop's font: nothing is cut.
+TEST(MessageBoxes, ShowTheirTextsWholeInALargeDesktopFont) {
+  LiveWindow w;
+  for (const char* name : kDesktopFonts) {
+    QFont font;
+    ASSERT_TRUE(font.fromString(name));
+    DesktopFont desktop(font);
+    LookAtNextModal([&] { Press(*w, IdMakeFile); }, [&](QWidget* box) {
+      EXPECT_EQ(CutTexts(box).join("\n").toStdString(), "") << name;
+      // Cancel: no file is made.
+      QTest::keyClick(box, Qt::Key_Escape);
+    });
+    LookAtNextModal([] { ShowFatalIoBox("Runtime error 101 at 0001:0A9E."); },
+                    [&](QWidget* box) { EXPECT_EQ(CutTexts(box).join("\n").toStdString(), "") << name; });
+  }
+}
 
 TEST(FatalIoBox, ShowsTheTextSystemModalWithTheStopIcon) {
   ModalSeen box;

@@ -5,8 +5,12 @@
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <iterator>
 #include <cstring>
+#include <set>
+#include <string>
 
+#include "engine/tone_settings.h"
 #include "platform/framework.h"
 #include "tests/ui/ui_test_support.h"
 
@@ -115,6 +119,64 @@ TEST(MainWindow, ScrollRanges) {
     r.bar->Scroll(SB_BOTTOM);
     EXPECT_EQ(r.bar->GetPosition(), r.max);
   }
+}
+
+// The settings shared with orvanta-cli: the window starts from their
+// defaults, its bars span their ranges, and its small buttons step through
+// their values.
+TEST(MainWindow, StartsFromAndKeepsToTheSharedSettings) {
+  LiveWindow w;
+  const ToneSettings shown{w->Header.Channels, w->Header.BitsPerSample, w->Header.SampleRate,
+                           w->LengthBar->GetPosition(),
+                           static_cast<std::int16_t>(w->LeftFreqBar->GetPosition()),
+                           static_cast<std::int16_t>(w->RightFreqBar->GetPosition()), w->SquareWave};
+  EXPECT_TRUE(shown == ToneSettings{});
+  EXPECT_EQ(w->LeftFreq, shown.Left);
+  EXPECT_EQ(w->RightFreq, shown.Right);
+  EXPECT_EQ(w->LengthSecs, Real::FromInt(shown.Tenths) / Real::FromInt(10));
+  auto* edit = qobject_cast<QLineEdit*>(WidgetOf(w->FileNameEdit->HWindow()));
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->text().toStdString(), DefaultFileName);
+
+  // The start-up texts are the ones the bars' responses write, without
+  // their leading blanks.
+  const auto trimmed = [](const char* text) { return std::string(text + std::strspn(text, " ")); };
+  const std::string startTexts[] = {w->LengthText, w->LeftText, w->RightText};
+  w->LengthBar->Scroll(SB_ENDSCROLL);
+  w->LeftFreqBar->Scroll(SB_ENDSCROLL);
+  w->RightFreqBar->Scroll(SB_ENDSCROLL);
+  EXPECT_EQ(startTexts[0], trimmed(w->LengthText));
+  EXPECT_EQ(startTexts[1], trimmed(w->LeftText));
+  EXPECT_EQ(startTexts[2], trimmed(w->RightText));
+
+  struct Range {
+    ScrollBar* bar;
+    int min, max;
+  };
+  for (const Range& r : {Range{w->LengthBar, MinTenths, MaxTenths}, Range{w->LeftFreqBar, MinFrequency, MaxFrequency},
+                         Range{w->RightFreqBar, MinFrequency, MaxFrequency}}) {
+    r.bar->Scroll(SB_TOP);
+    EXPECT_EQ(r.bar->GetPosition(), r.min);
+    r.bar->Scroll(SB_BOTTOM);
+    EXPECT_EQ(r.bar->GetPosition(), r.max);
+  }
+
+  // Each button, pressed as often as it has values, shows every one of them.
+  const auto visited = [&w](int id, int presses, auto value) {
+    std::set<std::uint32_t> seen;
+    for (int i = 0; i < presses; ++i) {
+      Press(*w, id);
+      seen.insert(value());
+    }
+    return seen;
+  };
+  const auto listed = [](const auto& values) { return std::set<std::uint32_t>(std::begin(values), std::end(values)); };
+  EXPECT_EQ(visited(IdOutputMode, int(std::size(ChannelCounts)), [&w] { return w->Header.Channels; }),
+            listed(ChannelCounts));
+  EXPECT_EQ(visited(IdSampleSize, int(std::size(SampleSizes)), [&w] { return w->Header.BitsPerSample; }),
+            listed(SampleSizes));
+  EXPECT_EQ(visited(IdSampleRate, int(std::size(SampleRates)), [&w] { return w->Header.SampleRate; }),
+            listed(SampleRates));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "engine/tone_plan.h"
 #include "engine/output/tone_writer.h"
 #include "platform/handle_count.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/ui/ui_test_support.h"
 
 namespace {
@@ -158,20 +159,20 @@ TEST(MakeFile, ANameThatCannotBeCreatedGivesTheErrorBox) {
   EXPECT_FALSE(w->ProgressFresh);
 }
 
-// The name as typed is the file created: the edit's ANSI text reaches the
-// file system as the same characters.
-TEST(MakeFile, AnAccentedNameIsCreatedAsTyped) {
-  LiveWindow w;
-  const fs::path dir = TempFile("accented").parent_path();
-  fs::remove(dir / "t\xF6n.wav");
-  SetName(*w, (dir.string() + "/t\xF6n.wav").c_str());
-  ModalSeen box;
-  AnswerNextModal(&box, ModalAnswer::Enter);
-  Press(*w, IdMakeFile);
-  ASSERT_TRUE(box.seen);
-  // The name's bytes reach the system as they are.
-  EXPECT_EQ(fs::file_size(dir / "t\xF6n.wav"), 88292u);
-  fs::remove(dir / "t\xF6n.wav");
+// The name as typed is the file created: the edit's UTF-8 text reaches the
+// file system as the same bytes, in any script.
+TEST(MakeFile, ANameInAnyScriptIsCreatedAsTyped) {
+  for (const char* name : {"t\xC3\xB6n.wav", "\xD1\x82\xD0\xB5\xD1\x81\xD1\x82 \xC5\x82.wav",
+                           "\xCE\xB7\xCF\x87\xCE\xBF\xCF\x82 \xE9\x9F\xB3.wav"}) {
+    LiveWindow w;
+    ScratchFolder dir("orvanta-ui-");
+    SetName(*w, (dir / name).c_str());
+    ModalSeen box;
+    AnswerNextModal(&box, ModalAnswer::Enter);
+    Press(*w, IdMakeFile);
+    ASSERT_TRUE(box.seen);
+    EXPECT_EQ(fs::file_size(dir / name), 88292u) << name;
+  }
 }
 
 // Records what each progress update left on screen.

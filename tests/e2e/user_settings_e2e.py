@@ -1,0 +1,293 @@
+#!/usr/bin/env python3
+"""The window under a user's own desktop settings: keyboard layout, font
+and screen scale.
+
+Usage: user_settings_e2e.py SCENARIO --orvanta PATH --cli PATH
+                            [--screen WxH] [--artifacts DIR]
+
+russian_name: a name typed through the Russian keyboard layout (and one
+  character that neither layout has) is the file created, byte for byte.
+info_in_desktop_font: with qt6ct giving the toolkit DejaVu Sans at 12 pt,
+  the Info dialog is pixel for pixel the one without it (its texts are in
+  the system font), while the message box, which follows the desktop's
+  font, grows with it.
+scale_1.25, scale_1.5, scale_2: the window at QT_SCALE_FACTOR 1.25, 1.5
+  and 2. Its layout, looked at in logical pixels (the screen pixel at the
+  centre of each), is the layout of scale 1; at 2 the drawn text is not a
+  pixel-doubled copy; Make File writes orvanta-cli's file and the progress
+  strip is erased after the run.
+"""
+
+import math
+import os
+import signal
+import subprocess
+import sys
+
+sys.dont_write_bytecode = True  # keep the source tree free of caches
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from desktop import PANEL, SHADOW, WHITE, Desktop, DesktopError, is_dark, wait_until  # noqa: E402
+from orvanta_e2e import (FILE_NAME_EDIT, TEXT_HEIGHT, CheckFailed, Session, check,  # noqa: E402
+                         files_equal, is_blue_text, is_dimmed_text, reference_file, right_edge)
+
+SKIP = 77
+
+
+class LogicalImage:
+    """A screenshot of a scaled window seen in logical pixels: each is the
+    screen pixel at its centre."""
+
+    def __init__(self, img, scale):
+        self.img = img
+        self.scale = scale
+        self.width = int(img.width / scale)
+        self.height = int(img.height / scale)
+
+    def at(self, x, y):
+        return int((x + 0.5) * self.scale), int((y + 0.5) * self.scale)
+
+    def pixel(self, x, y):
+        return self.img.pixel(*self.at(x, y))
+
+    def region(self, x0, y0, x1, y1):
+        return [self.pixel(x, y) for y in range(y0, y1) for x in range(x0, x1)]
+
+
+class ScaledSession(Session):
+    """A session whose screenshots and clicks are in logical pixels."""
+
+    def __init__(self, *args, scale=1.0, **kw):
+        super().__init__(*args, **kw)
+        self.scale = scale
+
+    def raw_shot(self):
+        return self.d.screenshot(self.window)
+
+    def shot(self):
+        return LogicalImage(self.raw_shot(), self.scale)
+
+    def banner_drawn(self, img):
+        # The banner's bottom row, white, on a screen row of its logical row
+        # (the rows above blend it with the picture).
+        rows = range(int((self.banner_y + 82) * self.scale), math.ceil((self.banner_y + 83) * self.scale))
+        return any(all(img.img.pixel(int((x + 0.5) * self.scale), y) == WHITE for x in (11, 200, 424))
+                   for y in rows)
+
+    def click(self, where):
+        x, y = where
+        self.d.click(self.window, int((x + 0.5) * self.scale), int((y + 0.5) * self.scale))
+
+
+def scenario_russian_name(s):
+    ref = reference_file(s, "reference.wav", [])
+    name = "\u0442\u0435\u0441\u0442 \u0142.wav"  # "тест ł.wav"
+    folder = os.fsencode(s.d.workdir)
+    before = set(os.listdir(folder))
+    s.click(FILE_NAME_EDIT)
+    s.d.key("ctrl+a", "BackSpace")
+    # The Cyrillic letters and the space through the Russian layout's own
+    # keys; the l with stroke, which it lacks, and the Latin ending after
+    # going back to the US layout. The program starts in its own folder, so
+    # the bare name lands there.
+    s.d.run(["setxkbmap", "-layout", "ru"])
+    s.d.run(["xdotool", "type", "--delay", "20", "\u0442\u0435\u0441\u0442 "])
+    s.d.run(["setxkbmap", "-layout", "us"])
+    s.d.type_text("\u0142.wav")
+    s.make_file_and_answer("Return")
+    made = wait_until(lambda: sorted(set(os.listdir(folder)) - before), 30, "a new file")
+    s.wait_run_finished(os.path.join(s.d.workdir, name), os.path.getsize(ref))
+    check(made == [os.fsencode(name)], f"expected the file {os.fsencode(name)!r}, found {made!r}")
+    check(files_equal(os.path.join(s.d.workdir, name), ref),
+          "the window's file differs from orvanta-cli's")
+    s.click((190, 284))  # Exit
+    check(s.exit_status() == 0, "Exit should end with status 0")
+
+
+QT6CT_CONF = """[Appearance]
+style=Fusion
+
+[Fonts]
+fixed="DejaVu Sans Mono,12,-1,5,400,0,0,0,0,0,0,0,0,0,0,1"
+general="DejaVu Sans,12,-1,5,400,0,0,0,0,0,0,0,0,0,0,1"
+"""
+
+
+def info_and_box(s):
+    """Screenshots of the Info dialog and of the Make File confirmation."""
+    s.click((310, 284))  # Info
+    dialog = s.d.wait_window("Information")
+    s.d.run(["xdotool", "mousemove", str(s.d.width - 1), str(s.d.height - 1)])
+    s.d.activate(dialog)
+    info = wait_until(lambda: s.d.screenshot(dialog), 5, "the Info dialog's picture")
+    s.d.key("Escape")
+    s.d.wait_no_window("Information")
+    s.click((70, 284))  # Make File
+    box = s.d.wait_window("ATTENTION")
+    s.d.activate(box)
+    box_size = s.d.geometry(box)[2:]
+    s.d.key("Escape")
+    s.d.wait_no_window("ATTENTION")
+    s.click((190, 284))  # Exit
+    check(s.exit_status() == 0, "Exit should end with status 0")
+    return info, box_size
+
+
+def scenario_info_in_desktop_font(s):
+    plain, plain_box = info_and_box(s)
+    config = os.path.join(s.d.workdir, "config")
+    os.makedirs(os.path.join(config, "qt6ct"))
+    with open(os.path.join(config, "qt6ct", "qt6ct.conf"), "w") as f:
+        f.write(QT6CT_CONF)
+    s.d.env = dict(s.d.env, QT_QPA_PLATFORMTHEME="qt6ct", XDG_CONFIG_HOME=config)
+    themed = ScaledSession(s.d, s.orvanta, s.cli, s.artifacts)
+    themed.shift, themed.banner_y = s.shift, s.banner_y
+    themed.start()
+    large, large_box = info_and_box(themed)
+    check(large_box[1] > plain_box[1],
+          f"the desktop's 12 pt font did not reach the toolkit (message box {plain_box} "
+          f"without it, {large_box} with it)")
+    check((large.width, large.height) == (plain.width, plain.height) and large.data == plain.data,
+          f"the Info dialog differs under the desktop's 12 pt font "
+          f"({plain.width}x{plain.height} without it, {large.width}x{large.height} with it)")
+
+
+def doubled_blocks(img, x0, y0, x1, y1):
+    """Share of the 2 x 2 screen-pixel blocks (at even positions) in the
+    rectangle that are one colour, among those that are not all panel."""
+    uniform = mixed = 0
+    for y in range(y0 - y0 % 2, y1, 2):
+        for x in range(x0 - x0 % 2, x1, 2):
+            block = {img.pixel(x, y), img.pixel(x + 1, y), img.pixel(x, y + 1),
+                     img.pixel(x + 1, y + 1)}
+            if block == {PANEL}:
+                continue
+            if len(block) == 1:
+                uniform += 1
+            else:
+                mixed += 1
+    return uniform / max(1, uniform + mixed), uniform + mixed
+
+
+def check_scaled_layout(s, img):
+    problems = []
+    shift = s.shift
+    frame_w = 120 + 4 * shift
+    frames = [(438, 6, frame_w, 70), (438, 98, frame_w, 70), (438, 190, frame_w, 90),
+              (345, 6, 80, 70), (10, s.banner_y - 1, 415, 83)]
+    for x, y, w, h in frames:
+        corners = {(x, y): SHADOW, (x + w, y): WHITE, (x + w, y + h): WHITE, (x, y + h): SHADOW,
+                   (x + 1, y + 1): None}
+        for at, colour in corners.items():
+            if colour is None:  # just inside: the line is one logical pixel thick
+                if (x, y) != (10, s.banner_y - 1) and img.pixel(*at) != PANEL:
+                    problems.append(f"frame at ({x}, {y}) is thicker than one pixel")
+            elif img.pixel(*at) != colour:
+                problems.append(f"frame at ({x}, {y}): {at} is {img.pixel(*at)}, expected {colour}")
+    options = {"Stereo": (480, 36, True), "Mono": (480, 56, False),
+               "16 Bit": (480, 128, True), "8 Bit": (480, 148, False),
+               "11025": (480, 220, False), "22050": (480, 240, True),
+               "44100": (480, 260, False)}
+    for name, (x, y, chosen) in options.items():
+        if not (is_blue_text(img, x, y) if chosen else is_dimmed_text(img, x, y)):
+            problems.append(f"option {name} should be {'blue' if chosen else 'grey'}")
+    for label_y in (42, 80, 120, 160):
+        edge = right_edge(img, (0, label_y, 108, label_y + TEXT_HEIGHT), is_dark)
+        if edge is None or not 94 - shift - 5 <= edge <= 94 - shift - 1:
+            problems.append(f"label at y = {label_y} ends at x = {edge}, expected left of {94 - shift}")
+    for value_y in (80, 120, 160):
+        edge = right_edge(img, (96, value_y, 176, value_y + TEXT_HEIGHT),
+                          lambda p: p[2] > 150 and p[0] < 100 and p[1] < 100)
+        if edge is None or not 158 <= edge <= 163:
+            problems.append(f"value text at y = {value_y} ends at x = {edge}, expected left of 164")
+    # Text whole: each label's ink starts on its cell's first rows and its
+    # descenders ("q" of "Freq:") reach the cell's last rows, no further.
+    for label_y in (120, 160):
+        rows = [y for y in range(label_y - 2, label_y + TEXT_HEIGHT + 2)
+                if any(is_dark(img.pixel(x, y)) for x in range(20, 94 - shift))]
+        if not rows or rows[0] < label_y or rows[-1] > label_y + 14 or rows[-1] - rows[0] < 11:
+            problems.append(f"label at y = {label_y} has ink on rows {rows[:1]}..{rows[-1:]}")
+    if problems:
+        raise CheckFailed("; ".join(problems))
+
+
+def scenario_scaled(scale):
+    def run(s):
+        w, h = s.d.geometry(s.window)[2:]
+        logical = (588, 328) if s.shift else (572, 316)
+        check(abs(w - logical[0] * scale) <= 1 and abs(h - logical[1] * scale) <= 1,
+              f"the client area is {w}x{h}, expected {logical[0]}x{logical[1]} at {scale}")
+        s.d.run(["xdotool", "mousemove", str(s.d.width - 1), str(s.d.height - 1)])
+        raw = s.raw_shot()
+        check_scaled_layout(s, LogicalImage(raw, scale))
+        if scale == 2:
+            # Sharp text has detail finer than a logical pixel.
+            share, blocks = doubled_blocks(raw, 20 * 2, 42 * 2, 94 * 2, 58 * 2)
+            check(blocks > 20 and share < 0.8,
+                  f"the label text looks pixel-doubled ({share:.0%} of {blocks} blocks uniform)")
+            share, blocks = doubled_blocks(raw, 464 * 2, 10 * 2, 556 * 2, 26 * 2)
+            check(blocks > 20 and share < 0.8,
+                  f"the frame title looks pixel-doubled ({share:.0%} of {blocks} blocks uniform)")
+        ref = reference_file(s, "reference.wav", [])
+        out = os.path.join(s.d.workdir, "scaled.wav")
+        s.enter_file_name(out)
+        s.make_file_and_answer("Return")
+        s.wait_run_finished(out, os.path.getsize(ref))
+        check(files_equal(out, ref), "the window's file differs from orvanta-cli's")
+        check_scaled_layout(s, s.shot())
+        s.click((190, 284))  # Exit
+        check(s.exit_status() == 0, "Exit should end with status 0")
+    return run
+
+
+SCENARIOS = {
+    "russian_name": (1.0, scenario_russian_name),
+    "info_in_desktop_font": (1.0, scenario_info_in_desktop_font),
+    "scale_1.25": (1.25, scenario_scaled(1.25)),
+    "scale_1.5": (1.5, scenario_scaled(1.5)),
+    "scale_2": (2.0, scenario_scaled(2.0)),
+}
+
+
+def main():
+    import argparse
+    parser = argparse.ArgumentParser()
+    parser.add_argument("scenario", choices=sorted(SCENARIOS))
+    parser.add_argument("--orvanta", required=True)
+    parser.add_argument("--cli", required=True)
+    parser.add_argument("--screen", default="1024x768")
+    parser.add_argument("--artifacts")
+    args = parser.parse_args()
+    scale, run = SCENARIOS[args.scenario]
+    width, height = (int(v) for v in args.screen.split("x"))
+    # A scaled window needs a screen that holds it.
+    width, height = int(width * scale), int(height * scale)
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(124))
+    errors = (CheckFailed, DesktopError, subprocess.TimeoutExpired)
+    try:
+        with Desktop(width, height) as d:
+            env = dict(d.env or os.environ)
+            env.pop("QT_SCALE_FACTOR", None)
+            if scale != 1.0:
+                env["QT_SCALE_FACTOR"] = str(scale)
+            d.env = env
+            s = ScaledSession(d, os.path.abspath(args.orvanta), os.path.abspath(args.cli),
+                              args.artifacts, scale=scale)
+            # The layout shift follows the logical screen width.
+            s.shift = 4 if int(width / scale) > 800 else 0
+            s.banner_y = 183 + (3 * s.shift) // 4
+            try:
+                s.start()
+                run(s)
+            except errors:
+                s.save_failure(f"{args.scenario}-{args.screen}")
+                raise
+    except errors as e:
+        print(f"FAILED {args.scenario} at {args.screen}: {e}", file=sys.stderr)
+        return 1
+    print(f"passed {args.scenario} at {args.screen}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
