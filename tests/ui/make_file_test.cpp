@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/file_service.h"
+#include "engine/output/file_service.h"
 #include "engine/tone_plan.h"
-#include "engine/tone_writer.h"
+#include "engine/output/tone_writer.h"
 #include "platform/handle_count.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/ui/ui_test_support.h"
@@ -106,7 +106,7 @@ void Apply(ToneWindow& w, const Settings& s) {
 
 // The same settings on a plain generator record, written by the engine.
 std::vector<char> EngineFile(const ToneWindow& w, const fs::path& path) {
-  auto state = std::make_unique<ToneState>();
+  auto state = std::make_unique<ToneFile>();
   state->Header.Channels = w.Header.Channels;
   state->Header.BitsPerSample = w.Header.BitsPerSample;
   state->Header.SampleRate = w.Header.SampleRate;
