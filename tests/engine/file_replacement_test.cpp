@@ -181,7 +181,9 @@ TEST_F(PathOutput, KeepsModeAndAttributesAndNewFilesGetAWritersAccess) {
       EXPECT_EQ(Attribute(folder / "new.wav", "system.posix_acl_access"),
                 Attribute(folder / "plain.wav", "system.posix_acl_access"))
           << WayName(named);
-      if (defaultAcl) EXPECT_NE(Attribute(folder / "new.wav", "system.posix_acl_access"), "");
+      if (defaultAcl) {
+        EXPECT_NE(Attribute(folder / "new.wav", "system.posix_acl_access"), "");
+      }
       fs::remove_all(folder);
     }
     fs::remove(old);
