@@ -7,7 +7,7 @@
 #include "engine/synthesis.h"
 #include "engine/tone_plan.h"
 #include "engine/tone_settings.h"
-#include "engine/tone_writer.h"
+#include "engine/output/tone_writer.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ BENCHMARK(BM_FillBlock)
 // The largest file: stereo, 16 bit, 44100 frames per second, 10.0 s;
 // argument 0 writes block by block, 1 gathers blocks as orvanta-cli does.
 void BM_WriteLargestFile(benchmark::State& bm) {
-  static ToneState state;
+  static ToneFile state;
   static std::uint8_t staging[15 * 2 * BlockSamples];
   const char* name = "bench-largest.wav";
   std::uint32_t size = 0;

@@ -13,6 +13,8 @@ namespace {
 // The flags; none of them takes a value, not even "--quiet=true".
 constexpr const char* Flags[] = {"--size-only", "--quiet", "--help", "--version"};
 
+// The rules for replacing files, for users, live here alone: the manual
+// page is made from --help, and the README points here.
 const char* const ExitStatuses =
     "Exit status:\n"
     "  0    the file was written, or its size printed\n"
@@ -21,21 +23,45 @@ const char* const ExitStatuses =
     "  2    the command line is not accepted, or - is given with standard\n"
     "       output on a terminal; no file was touched\n"
     "  101  a write or close failed (full disk, file-size limit); other runtime\n"
-    "       error codes likewise end the program with that code. The previous\n"
-    "       file of that name is kept and no temporary is left behind\n"
-    "  129, 130, 143  (as a shell reports them) ended by SIGHUP, SIGINT or\n"
-    "       SIGTERM: the temporary is removed and the previous file kept\n"
+    "       error codes likewise end the program with that code (150: the\n"
+    "       file system is read-only). The previous file of that name is kept\n"
+    "  128+N  (as a shell reports it) ended by signal N, e.g. 129, 130, 131,\n"
+    "       143 for SIGHUP, SIGINT, SIGQUIT, SIGTERM: the previous file is kept\n"
     "  141  (as a shell reports it) standard output was closed early: the\n"
     "       program ends as a pipe's writer does, by SIGPIPE\n"
     "\n"
     "Replacing files:\n"
-    "  The file is written to a temporary (mode 0600) in the folder of the\n"
-    "  file the name leads to, and renamed over that name once complete.\n"
-    "  Links are followed by the system, under its own rules. A name that a\n"
-    "  rename cannot replace (a mount point; another user's file in a sticky\n"
-    "  folder; a folder that takes no new files) is written in place, with a\n"
-    "  header claiming no samples until the file is complete. Devices, pipes\n"
-    "  and /dev/stdout are written directly.\n";
+    "  The system resolves the name, links included, under its own rules\n"
+    "  (fs.protected_symlinks, fs.protected_regular), as for any program that\n"
+    "  opens it for writing; what it refuses is refused (exit 1).\n"
+    "  A regular file, or a name that does not exist yet, is written to a\n"
+    "  temporary in the folder of the file the name leads to, and renamed over\n"
+    "  the name once complete and closed without error: the name holds the\n"
+    "  previous file or the complete new one, never a cut one. A link stays;\n"
+    "  a hard link to the previous file keeps the previous contents.\n"
+    "  Where the file system allows (ext4, xfs, btrfs, tmpfs) the temporary has\n"
+    "  no name until it is complete, and nothing is left whatever ends the\n"
+    "  program, SIGKILL included. Elsewhere it is .NAME.orvanta-partial-XXXXXX,\n"
+    "  mode 0600, removed by a failed run and by every signal that ends the\n"
+    "  program; only SIGKILL or a crash leaves it, for you to delete.\n"
+    "  The new file keeps the previous file's owner, group, mode, ACL and user\n"
+    "  attributes (user.*); a new name gets what any new file gets: the umask,\n"
+    "  or the folder's default ACL.\n"
+    "  The file is written in place instead, as any writer would, where a\n"
+    "  rename cannot replace the name or could not keep all that: a mount point\n"
+    "  (a bind-mounted file), another user's file in a sticky folder, a folder\n"
+    "  that takes no new files, a file whose owner or group you may not give\n"
+    "  away, or whose attributes cannot be read. The choice is made before\n"
+    "  anything is written. In place, the header claims no samples until\n"
+    "  everything else is written: a cut file never passes for complete.\n"
+    "  Devices, pipes, terminals, sockets, /dev/stdout and /proc/self/fd/N are\n"
+    "  written directly, and so is - (standard output); onto a file opened for\n"
+    "  appending (>>), from its end, with the real header written last.\n"
+    "  If the file system turns read-only between the last write and the\n"
+    "  rename, the run ends with 150 and the temporary stays, since it cannot\n"
+    "  be removed either: delete it once the file system is writable again.\n"
+    "  There is no fsync: after a power cut the new file may be lost or empty,\n"
+    "  as for any ordinary write.\n";
 
 bool AllDigits(const std::string& text) {
   if (text.empty()) return false;

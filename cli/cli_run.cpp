@@ -3,14 +3,15 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "cli/cli_options.h"
 #include "cli/progress_text.h"
 #include "cli/shown_text.h"
-#include "engine/fatal_io_error.h"
+#include "engine/output/fatal_io_error.h"
 #include "engine/tone_plan.h"
-#include "engine/tone_writer.h"
+#include "engine/output/tone_writer.h"
 
 namespace {
 
@@ -79,8 +80,8 @@ int RunCli(int argc, const char* const* argv, std::FILE* out, std::FILE* err, bo
   }
 
   // Static: the record holds the block buffers, too big for a small stack.
-  static ToneState state;
-  state = ToneState{};
+  static ToneFile state;
+  state = ToneFile{};
   Apply(options.Tone, state);
   WarnOfAliasing(options.Tone, err);
 
@@ -103,10 +104,17 @@ int RunCli(int argc, const char* const* argv, std::FILE* out, std::FILE* err, bo
   std::fflush(err);
 
   if (toOut) {
+    // A closed standard output (held open for reading by main) cannot take
+    // the file: the same failure as for the size or the help.
+    const int flags = ::fcntl(fileno(out), F_GETFL);
+    if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) {
+      std::fprintf(err, "orvanta-cli: standard output: %s\n", std::strerror(flags < 0 ? errno : EBADF));
+      return 1;
+    }
     std::fflush(out);
     BindOutputDescriptor(state.OutFile, fileno(out));
   } else {
-    BindOutputPath(state.OutFile, options.File.c_str());
+    BindOutput(state.OutFile, options.File.c_str());
   }
   CreateOutput(state.OutFile, 1);
   if (IoResult() != 0) {

@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "cli/cli_run.h"
-#include "engine/file_replacement.h"
+#include "engine/output/file_replacement.h"
 
 int main(int argc, char** argv) {
   // A standard stream the parent closed is held by /dev/null opened for

@@ -1,12 +1,11 @@
 // The generator record: the tone settings that live outside the header, the
-// header and trailer records, the output file, counts, phases, steps, the
-// file name and the two block buffers. A plain record: the main window
-// derives from it.
+// header and trailer records, counts, phases, steps, the file name and the
+// two block buffers. A plain record; engine/output's ToneFile adds the
+// output file to it, and the main window derives from that.
 #pragma once
 
 #include <cstdint>
 
-#include "engine/file_service.h"
 #include "engine/real.h"
 #include "engine/wave_layout.h"
 
@@ -15,8 +14,6 @@ constexpr int BlockSamples = 2048;
 struct ToneState {
   WaveHeader Header;    // holds the channel count, sample size and rate
   InfoTrailer Trailer;
-  OutputFile OutFile;
-  std::uint16_t BytesWritten = 0;
   std::uint16_t BlockCount = 0;
   std::int16_t LeftFreq = 0;
   std::int16_t RightFreq = 0;

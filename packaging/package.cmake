@@ -11,42 +11,6 @@ set(ORVANTA_MAINTAINER "Orvanta maintainers <maintainers@orvanta.example>"
     CACHE STRING "Maintainer field of the Debian package")
 set(ORVANTA_APPSTREAM_ID org.orvanta.orvanta)
 
-# The changelog's newest entry names the version being released and its
-# date; a version bump without an entry stops the configure step here.
-file(STRINGS ${packaging_dir}/changelog changelog_lines)
-list(GET changelog_lines 0 changelog_head)
-if(NOT changelog_head MATCHES "^orvanta \\(([^)]+)\\) ")
-  message(FATAL_ERROR "packaging/changelog: no entry at the top")
-endif()
-if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
-  message(FATAL_ERROR "packaging/changelog: the newest entry is ${CMAKE_MATCH_1}, "
-                      "the project is ${PROJECT_VERSION}; add an entry for ${PROJECT_VERSION}")
-endif()
-foreach(line IN LISTS changelog_lines)
-  # The trailer line: " -- Name <address>  Wed, 16 Dec 2026 12:00:00 +0000"
-  if(line MATCHES "^ -- .*>  [A-Z][a-z][a-z], ([0-9][0-9]?) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
-    set(release_day ${CMAKE_MATCH_1})
-    set(release_month_name ${CMAKE_MATCH_2})
-    set(release_year ${CMAKE_MATCH_3})
-    break()
-  endif()
-endforeach()
-if(NOT DEFINED release_year)
-  message(FATAL_ERROR "packaging/changelog: the newest entry has no dated trailer line")
-endif()
-set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
-list(FIND months ${release_month_name} month_index)
-if(month_index EQUAL -1)
-  message(FATAL_ERROR "packaging/changelog: unknown month ${release_month_name}")
-endif()
-math(EXPR release_month "${month_index} + 1")
-foreach(part release_month release_day)
-  if(${part} LESS 10)
-    set(${part} 0${${part}})
-  endif()
-endforeach()
-set(ORVANTA_RELEASE_DATE ${release_year}-${release_month}-${release_day})
-
 configure_file(${packaging_dir}/orvanta.metainfo.xml.in
                ${packaging_out}/${ORVANTA_APPSTREAM_ID}.metainfo.xml @ONLY)
 
@@ -100,5 +64,10 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-extra")
 # Qt's Wayland platform plugin, for running natively on a Wayland session;
 # without it the window needs X11 (or Xwayland).
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
+
+# CPack stages the files and writes the control files; dpkg-deb makes the
+# archive from them, with every time stamp at the build's source date.
+set(CPACK_ORVANTA_SOURCE_DATE_EPOCH ${ORVANTA_SOURCE_DATE_EPOCH})
+set(CPACK_POST_BUILD_SCRIPTS ${packaging_dir}/dpkg_deb.cmake)
 
 include(CPack)

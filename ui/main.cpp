@@ -1,6 +1,6 @@
 #include <csignal>
 
-#include "engine/file_replacement.h"
+#include "engine/output/file_replacement.h"
 #include "resources/program_resources.h"
 #include "ui/tone_app.h"
 

@@ -3,7 +3,7 @@
 
 #include "engine/progress_cells.h"
 #include "engine/tone_plan.h"
-#include "engine/tone_writer.h"
+#include "engine/output/tone_writer.h"
 #include "platform/accessibility.h"
 #include "platform/drawing.h"
 #include "platform/window_services.h"

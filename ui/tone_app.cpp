@@ -1,6 +1,6 @@
 #include "ui/tone_app.h"
 
-#include "engine/fatal_io_error.h"
+#include "engine/output/fatal_io_error.h"
 #include "ui/fatal_io_box.h"
 #include "ui/tone_window.h"
 

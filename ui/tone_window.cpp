@@ -7,6 +7,7 @@
 #include "platform/drawing.h"
 #include "platform/resource_store.h"
 #include "platform/window_services.h"
+#include "ui/control_places.h"
 
 HINSTANCE ProgramInstance = 0;
 
@@ -20,17 +21,23 @@ ToneWindow::ToneWindow(Window* parent, const char* caption) : Window(parent, cap
   Attr.style = WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX;
 
   // Creation order is also the children's window and z-order.
-  LengthBar = new ScrollBar(this, IdLength, 180, 80, 160, 0);
-  LeftFreqBar = new ScrollBar(this, IdLeftFreq, 180, 120, 160, 0);
-  RightFreqBar = new ScrollBar(this, IdRightFreq, 180, 160, 160, 0);
-  FileNameEdit = new Edit(this, IdFileName, DefaultFileName, 110, 40, 160, 24 + LayoutShift, FileNameLength);
-  MakeFileButton = new Button(this, IdMakeFile, "Make File", 20, 272, 100, 24);
-  ExitButton = new Button(this, IdExit, "Exit", 140, 272, 100, 24);
-  InfoButton = new Button(this, IdInfo, "Info", 260, 272, 100, 24);
-  OutputModeButton = new Button(this, IdOutputMode, "", 444, 10, 12, 18);
-  SampleSizeButton = new Button(this, IdSampleSize, "", 444, 102, 12, 18);
-  SampleRateButton = new Button(this, IdSampleRate, "", 444, 194, 12, 18);
-  WaveShapeButton = new Button(this, IdWaveShape, "", 351, 10, 12, 18);
+  auto bar = [this](int id, const ControlPlace& p) { return new ScrollBar(this, id, p.x, p.y, p.width, p.height); };
+  auto button = [this](int id, const char* text, const ControlPlace& p) {
+    return new Button(this, id, text, p.x, p.y, p.width, p.height);
+  };
+  LengthBar = bar(IdLength, places::Length);
+  LeftFreqBar = bar(IdLeftFreq, places::LeftFreq);
+  RightFreqBar = bar(IdRightFreq, places::RightFreq);
+  const ControlPlace& name = places::FileName;
+  FileNameEdit = new Edit(this, IdFileName, DefaultFileName, name.x, name.y, name.width,
+                          name.height + name.heightPerShift * LayoutShift, FileNameLength);
+  MakeFileButton = button(IdMakeFile, "Make File", places::MakeFile);
+  ExitButton = button(IdExit, "Exit", places::Exit);
+  InfoButton = button(IdInfo, "Info", places::Info);
+  OutputModeButton = button(IdOutputMode, "", places::OutputMode);
+  SampleSizeButton = button(IdSampleSize, "", places::SampleSize);
+  SampleRateButton = button(IdSampleRate, "", places::SampleRate);
+  WaveShapeButton = button(IdWaveShape, "", places::WaveShape);
 
   BindResponse(IdLength, [this](const Message& msg) { NewLength(msg); });
   BindResponse(IdLeftFreq, [this](const Message& msg) { NewLeftFreq(msg); });

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/tone_state.h"
+#include "engine/output/tone_file.h"
 #include "platform/framework.h"
 #include "platform/handles.h"
 
@@ -34,8 +34,8 @@ constexpr COLORREF PanelGrey = 0x00C0C0C0;
 extern HINSTANCE ProgramInstance;
 
 // The generator record (settings, header and trailer, output file, counts,
-// phases, steps, file name, block buffers) is the ToneState base.
-class ToneWindow : public Window, public ToneState {
+// phases, steps, file name, block buffers) is the ToneFile base.
+class ToneWindow : public Window, public ToneFile {
  public:
   ToneWindow(Window* parent, const char* caption);
   ~ToneWindow() override;

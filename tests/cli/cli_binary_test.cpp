@@ -1,7 +1,6 @@
 // The real orvanta-cli binary, run in a folder of its own per test, through
 // a shell as a user's script runs it: no signal or limit is softened for it.
 #include <gtest/gtest.h>
-#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <grp.h>
@@ -20,12 +19,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch_folder.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
 const std::string DefaultSizeLine = "The SIZE of the .wav file will be 88292 bytes.\n";
-const std::string PartialMark = ".orvanta-partial-";
 
 std::string ReadFile(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -41,19 +41,15 @@ std::string Quote(const std::string& s) {
 // A status as a shell reports it: the exit code, or 128 + the signal.
 int ShellStatus(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : WIFSIGNALED(raw) ? 128 + WTERMSIG(raw) : -1; }
 
-class CliBinary : public testing::Test {
+// Each test runs in a folder of its own (Dir), inside a scratch folder that
+// also holds what the test keeps outside Dir.
+class CliBinary : public InScratchFolder {
  protected:
   void SetUp() override {
-    Dir = fs::current_path() / (std::string("bin-") + testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(Dir);
+    Dir = Scratch / "bin";
     fs::create_directories(Dir);
-    Out = Dir.parent_path() / (Dir.filename().string() + ".out");
-    Err = Dir.parent_path() / (Dir.filename().string() + ".err");
-  }
-  void TearDown() override {
-    fs::remove_all(Dir);
-    fs::remove(Out);
-    fs::remove(Err);
+    Out = Scratch / "bin.out";
+    Err = Scratch / "bin.err";
   }
 
   struct Result {
@@ -272,6 +268,7 @@ TEST_F(CliBinary, PermissionsDecideAsForAnyWriter) {
   ::chmod((Dir / "closed").c_str(), 0555);
   ::chmod((Dir / "readonly.wav").c_str(), 0444);
   ::chmod(Dir.c_str(), 0777);
+  ::chmod(Scratch.Path().c_str(), 0755);
   if (!as.empty() && Shell(as + "test -x \"$CLI\" -a -w .").status != 0)
     GTEST_SKIP() << "the build folder is closed to other users";
 
@@ -337,125 +334,6 @@ TEST_F(CliBinary, WarnsOfAliasingAndWritesAsAsked) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "orvanta-cli: warning: 10000 Hz at 11025 samples/s sounds as 1025 Hz\n");
   EXPECT_EQ(fs::file_size(Dir / "alias.wav"), 44196u);
-}
-
-// Starts the largest file into `target` in Dir at the lowest priority and
-// stops it (SIGSTOP) as soon as its temporary appears; returns the pid, or
-// 0 when the run ended before it could be stopped.
-pid_t StartAndStopMidWrite(const fs::path& dir, const std::string& target, int& watch) {
-  watch = ::inotify_init1(IN_CLOEXEC);
-  if (watch < 0 || ::inotify_add_watch(watch, dir.c_str(), IN_CREATE) < 0) return -1;
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, 1);
-    ::dup2(null, 2);
-    if (::chdir(dir.c_str()) != 0 || ::setpriority(PRIO_PROCESS, 0, 19) != 0) ::_exit(126);
-    ::execl(ORVANTA_CLI, "orvanta-cli", target.c_str(), "-r", "44100", "-l", "10", static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  alignas(inotify_event) char events[4096];
-  for (bool seen = false; !seen;) {
-    const ssize_t n = ::read(watch, events, sizeof events);
-    if (n <= 0) break;
-    for (ssize_t at = 0; at < n;) {
-      const auto* e = reinterpret_cast<const inotify_event*>(events + at);
-      if (e->len > 0 && std::string(e->name).rfind("." + target + PartialMark, 0) == 0) seen = true;
-      at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
-    }
-  }
-  ::kill(pid, SIGSTOP);
-  ::close(watch);
-  return pid;
-}
-
-// Ended by a signal in the middle of writing: the name still holds the
-// previous file. The catchable signals a user or a logout sends remove the
-// temporary and end the program by that same signal; SIGKILL cannot be
-// caught, and what it leaves says what it is.
-TEST_F(CliBinary, SignalMidWriteKeepsThePreviousFile) {
-  const std::string previous = "previous";
-  const std::string target = "tone.wav";
-  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
-    int midWrite = 0;
-    for (int attempt = 0; attempt < 10 && midWrite == 0; ++attempt) {
-      for (const auto& name : Files()) fs::remove(Dir / name);
-      { std::ofstream(Dir / target) << previous; }
-      int watch = -1;
-      const pid_t pid = StartAndStopMidWrite(Dir, target, watch);
-      ASSERT_GT(pid, 0);
-      const bool caught = Files().size() == 2 && ReadFile(Dir / target) == previous;
-      ::kill(pid, sig);
-      ::kill(pid, SIGCONT);
-      int raw = 0;
-      ASSERT_EQ(::waitpid(pid, &raw, 0), pid);
-      if (!caught) {
-        EXPECT_EQ(ReadFile(Dir / target).size(), 1764092u);  // too late: the run was complete
-        continue;
-      }
-      ++midWrite;
-      EXPECT_EQ(ShellStatus(raw), 128 + sig) << strsignal(sig);
-      EXPECT_EQ(ReadFile(Dir / target), previous) << strsignal(sig);
-      const std::vector<std::string> names = Files();
-      if (sig != SIGKILL) {
-        EXPECT_EQ(names, std::vector<std::string>{target}) << strsignal(sig);
-      } else {
-        ASSERT_EQ(names.size(), 2u);
-        EXPECT_EQ(names[0].rfind("." + target + PartialMark, 0), 0u) << names[0];
-        EXPECT_EQ(names[0].size(), target.size() + 1 + PartialMark.size() + 6) << names[0];
-        EXPECT_LT(fs::file_size(Dir / names[0]), 1764092u);
-      }
-    }
-    EXPECT_EQ(midWrite, 1) << strsignal(sig);
-  }
-}
-
-// While it is written, the temporary is open to its owner alone: another
-// user can neither read it then nor keep it open to read the finished file.
-// It gets the previous file's mode (or the umask's) only once complete.
-TEST_F(CliBinary, TemporaryIsClosedToOthersUntilComplete) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to try the temporary as a second user";
-  ::chmod(Dir.c_str(), 0755);
-  const std::string target = "tone.wav";
-  { std::ofstream(Dir / target) << "previous"; }
-  ::chmod((Dir / target).c_str(), 0644);
-  int checked = 0;
-  for (int attempt = 0; attempt < 10 && checked == 0; ++attempt) {
-    int watch = -1;
-    const pid_t pid = StartAndStopMidWrite(Dir, target, watch);
-    ASSERT_GT(pid, 0);
-    std::string temporary;
-    for (const auto& name : Files())
-      if (name != target) temporary = name;
-    struct stat st {};
-    if (!temporary.empty() && ::stat((Dir / temporary).c_str(), &st) == 0) {
-      ++checked;
-      EXPECT_EQ(st.st_mode & 07777, 0600u);
-      // A second user: may look into the folder, may not open the temporary.
-      const pid_t other = ::fork();
-      if (other == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
-            ::setresuid(65534, 65534, 65534) != 0)
-          ::_exit(10);
-        struct stat seen {};
-        if (::stat((Dir / temporary).c_str(), &seen) != 0) ::_exit(11);  // folder closed to others
-        ::_exit(::open((Dir / temporary).c_str(), O_RDONLY) < 0 && errno == EACCES ? 0 : 12);
-      }
-      int raw = 0;
-      ASSERT_EQ(::waitpid(other, &raw, 0), other);
-      EXPECT_EQ(ShellStatus(raw), 0) << "10: no second user, 11: folder unreachable, 12: temporary readable";
-    }
-    ::kill(pid, SIGCONT);
-    int raw = 0;
-    ASSERT_EQ(::waitpid(pid, &raw, 0), pid);
-    EXPECT_EQ(ShellStatus(raw), 0);
-  }
-  EXPECT_EQ(checked, 1);
-  struct stat st {};
-  ASSERT_EQ(::stat((Dir / target).c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0644u);
-  EXPECT_EQ(st.st_size, 1764092);
-  EXPECT_EQ(Files(), std::vector<std::string>{target});
 }
 
 // Names the kernel resolves to an open file rather than a place in a
@@ -570,17 +448,34 @@ TEST_F(CliBinary, BindMountedFileIsWrittenInPlace) {
   EXPECT_EQ(Files(), (std::vector<std::string>{"host.wav", "mnt.wav"}));
 }
 
+// The kernel's setting in force, as a number; -1 when it cannot be read.
+int KernelSetting(const char* name) {
+  std::ifstream in(std::string("/proc/sys/fs/") + name);
+  int value = -1;
+  return in >> value ? value : -1;
+}
+
 // As a second user: another user's writable file in a sticky folder may be
-// written but not renamed over, so it is written in place; and a cut
+// written but not renamed over, so it is written in place, and a cut
 // in-place write leaves a header that claims no more than the file holds.
+// Unless the kernel refuses a writer's open there at all: with
+// fs.protected_regular on (Debian ships 2), opening another user's file
+// in a world-writable sticky folder to create it is refused, as the shell's
+// `>` is refused.
 TEST_F(CliBinary, StickyFolderFileIsWrittenInPlaceHonestly) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root, to run as two other users";
   const std::string as = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
   fs::create_directories(Dir / "shared");
+  ::chmod(Scratch.Path().c_str(), 0755);
   ::chmod(Dir.c_str(), 0755);
   ::chmod((Dir / "shared").c_str(), 01777);
   if (Shell(as + "test -x \"$CLI\" -a -w shared").status != 0)
     GTEST_SKIP() << "the build folder is closed to other users";
+  const int protectedRegular = KernelSetting("protected_regular");
+  ASSERT_GE(protectedRegular, 0) << "fs.protected_regular cannot be read";
+  const bool refused = protectedRegular >= 1;
+  std::printf("fs.protected_regular is %d: the kernel %s the open\n", protectedRegular,
+              refused ? "refuses" : "allows");
   const fs::path file = Dir / "shared" / "theirs.wav";
   const struct {
     const char* limit;
@@ -591,11 +486,20 @@ TEST_F(CliBinary, StickyFolderFileIsWrittenInPlaceHonestly) {
     { std::ofstream(file) << "previous"; }
     ASSERT_EQ(::chown(file.c_str(), 1234, 1234), 0);
     ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+    const Result shell = Shell(as + "sh -c 'echo hi > shared/theirs.wav'");
+    EXPECT_EQ(shell.status != 0, refused) << "the shell's own writer, for comparison";
+    { std::ofstream(file) << "previous"; }
     const Result r = Run({"shared/theirs.wav", "-q"}, c.limit, as);
-    EXPECT_EQ(r.status, c.status) << r.err;
     struct stat st {};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, 1234u) << "still the same file";
+    if (refused) {
+      EXPECT_EQ(r.status, 1) << r.err;
+      EXPECT_EQ(r.err, "Unable to open .wav file. shared/theirs.wav: Permission denied\n");
+      EXPECT_EQ(ReadFile(file), "previous");
+      continue;
+    }
+    EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_EQ(static_cast<std::uintmax_t>(st.st_size), c.size);
     const std::string left = ReadFile(file);
     const auto u32 = [&](std::size_t at) {
@@ -608,7 +512,6 @@ TEST_F(CliBinary, StickyFolderFileIsWrittenInPlaceHonestly) {
     EXPECT_LE(u32(40) + 44u, left.size());
     const std::string duration = Shell(Quote(SOXI) + " -D shared/theirs.wav").out;
     EXPECT_EQ(duration, c.status == 0 ? "1.000000\n" : "0.000000\n");
-    EXPECT_EQ(fs::directory_iterator(Dir / "shared")->path().filename(), "theirs.wav");
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(Dir / "shared"), fs::directory_iterator()), 1);
 }

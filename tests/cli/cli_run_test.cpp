@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/progress_text.h"
+#include "tests/support/scratch_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -56,7 +57,10 @@ InProcess RunInProcess(std::vector<const char*> args, bool terminal) {
   return r;
 }
 
-TEST(CliRun, SaysEverythingOnStandardErrorAndProgressOnlyOnATerminal) {
+// Each run works in a scratch folder of its own: the names are relative.
+class CliRun : public InScratchFolder {};
+
+TEST_F(CliRun, SaysEverythingOnStandardErrorAndProgressOnlyOnATerminal) {
   const std::string name = "inprocess-progress.wav";
   const std::string sizeLine = "The SIZE of the .wav file will be 88292 bytes.\n";
   const InProcess shown = RunInProcess({name.c_str()}, true);
@@ -78,10 +82,9 @@ TEST(CliRun, SaysEverythingOnStandardErrorAndProgressOnlyOnATerminal) {
   EXPECT_EQ(piped.out, "");
   EXPECT_EQ(piped.err, sizeLine);
   EXPECT_EQ(fs::file_size(name), 88292u);
-  fs::remove(name);
 }
 
-TEST(CliRun, SizeOnlyPrintsTheBareNumberAndWritesNothing) {
+TEST_F(CliRun, SizeOnlyPrintsTheBareNumberAndWritesNothing) {
   for (const bool quiet : {false, true}) {
     std::vector<const char*> args = {"inprocess-size.wav", "--size-only", "--rate", "44100", "--length", "10"};
     if (quiet) args.push_back("-q");
@@ -89,11 +92,11 @@ TEST(CliRun, SizeOnlyPrintsTheBareNumberAndWritesNothing) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "1764092\n");
     EXPECT_EQ(r.err, "");
-    EXPECT_FALSE(fs::exists("inprocess-size.wav"));
+    EXPECT_TRUE(fs::is_empty(Scratch.Path()));
   }
 }
 
-TEST(CliRun, WarnsOfAliasingEvenWhenQuiet) {
+TEST_F(CliRun, WarnsOfAliasingEvenWhenQuiet) {
   const struct {
     std::vector<const char*> args;
     std::string warnings;
@@ -121,12 +124,12 @@ TEST(CliRun, WarnsOfAliasingEvenWhenQuiet) {
   }
 }
 
-TEST(CliRun, BadOptionExitsTwoBeforeAnything) {
+TEST_F(CliRun, BadOptionExitsTwoBeforeAnything) {
   const InProcess r = RunInProcess({"inprocess-bad.wav", "--rate", "8000"}, true);
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
   EXPECT_NE(r.err.find("--rate"), std::string::npos);
-  EXPECT_FALSE(fs::exists("inprocess-bad.wav"));
+  EXPECT_TRUE(fs::is_empty(Scratch.Path()));
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/scratch_folder.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -24,8 +26,8 @@ std::string Capture(const std::string& cmd, int& status) {
 }
 
 TEST(ManualPages, InstalledGzippedAndRenderCleanly) {
-  const fs::path prefix = fs::current_path() / ("man-install-" + std::to_string(::getpid()));
-  fs::remove_all(prefix);
+  const ScratchFolder scratch;
+  const fs::path prefix = scratch / "install";
   // The install rules of the pages' own folder, as `cmake --install` runs them.
   const std::string install = std::string("'") + CMAKE_COMMAND + "' -DCMAKE_INSTALL_PREFIX='" + prefix.string() +
                               "' -P '" + MAN_INSTALL_SCRIPT + "' >/dev/null";
@@ -55,7 +57,6 @@ TEST(ManualPages, InstalledGzippedAndRenderCleanly) {
     EXPECT_EQ(status, 0);
     for (const char* shown : c.shows) EXPECT_NE(text.find(shown), std::string::npos) << c.page << ": " << shown;
   }
-  fs::remove_all(prefix);
 }
 
 }  // namespace

@@ -3,13 +3,13 @@
 # build write byte-identical files: every integer of the header, the
 # samples and the trailer is stored little-endian whatever the host's byte
 # order, and the synthesis is exact on either machine.
-#   same_files_as_host.sh CROSS_CLI HOST_CLI WORK_DIR
+#   same_files_as_host.sh CROSS_CLI HOST_CLI
+# The files are written in a scratch folder of its own, removed at the end.
 set -eu
-cross=$1
-host=$2
-dir=$3
-rm -rf "$dir"
-mkdir -p "$dir"
+cross=$(realpath "$1")
+host=$(realpath "$2")
+dir=$(mktemp -d "${TMPDIR:-/tmp}/orvanta-cross-XXXXXX")
+trap 'rm -rf "$dir"' EXIT
 cd "$dir"
 
 failures=0
@@ -49,4 +49,3 @@ else
 fi
 
 [ "$failures" -eq 0 ] || { echo "$failures case(s) differ"; exit 1; }
-rm -f ./*.wav

@@ -21,9 +21,10 @@ sys.dont_write_bytecode = True  # keep the source tree free of caches
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import atspi  # noqa: E402
-from desktop import Desktop, is_bluish, is_dark, wait_until  # noqa: E402
-from orvanta_e2e import (TEXT_HEIGHT, check, files_equal, left_edge, reference_file,  # noqa: E402
-                         run_main)
+from atspi import Reader, wait_focus  # noqa: E402
+from desktop import is_bluish, is_dark  # noqa: E402
+from harness import (TEXT_HEIGHT, AccessibilityBus, AtspiError, Desktop, check,  # noqa: E402
+                     changed_pixels, files_equal, left_edge, reference_file, run_main, wait_until)
 
 # The eleven controls in reading order: name, role, and the value a small
 # button or bar tells at start.
@@ -49,39 +50,9 @@ CHOICES = [
     ("Wave", ["Sine", "Square", "Sine"]),
 ]
 
-# Client rectangles of the controls, for the focus mark around them.
-GEOMETRY = {
-    "Length": (180, 80, 160, 17),
-    "Make File": (20, 272, 100, 24),
-    "Output Mode": (444, 10, 12, 18),
-}
-
-
-class Reader:
-    """The program as an assistive tool sees it."""
-
-    def __init__(self, session, bus):
-        self.s = session
-        self.bus = bus
-        self.app = bus.find_application(session.proc.pid)
-        self.frame = atspi.find(self.app, "Orvanta", "frame")
-
-    def control(self, name):
-        return atspi.find(self.frame, name, predicate=lambda o: o.get_index_in_parent() >= 0)
-
-    def wait_description(self, obj, expected, what):
-        wait_until(lambda: atspi.description(obj) == expected, 5,
-                   f"{what} to tell {expected!r} (it tells {atspi.description(obj)!r})")
-
-    def wait_closed(self, name, role):
-        wait_until(lambda: not atspi.find_all(self.app, name, role,
-                                              lambda o: atspi.has_state(o, "showing")),
-                   10, f"the {role} {name!r} to close")
-
-    def box(self, name, timeout=10):
-        """A message box of the program, once it shows."""
-        return atspi.find(self.app, name, "alert",
-                          predicate=lambda o: atspi.has_state(o, "showing"), timeout=timeout)
+# The controls whose focus mark is looked at on screen; their rectangles
+# come from the build's control table.
+MARKED = ("Length", "Make File", "Output Mode")
 
 
 def check_controls(r):
@@ -156,10 +127,12 @@ def scenario_drive(s, bus):
     atspi.do_action(left, "Decrease")
     r.wait_description(left, "440 Hz", "Left Freq after Decrease")
 
-    out = os.path.join(s.d.workdir, "ten.wav")
+    # A relative name: short whatever $TMPDIR is, in the program's folder.
+    out = s.path("ten.wav")
     ref = reference_file(s, "reference.wav", ["--length", "10"])
-    atspi.set_text(r.control("Filename"), out)
-    wait_until(lambda: atspi.text(r.control("Filename")) == out, 5, "the file name to be set")
+    atspi.set_text(r.control("Filename"), "ten.wav")
+    wait_until(lambda: atspi.text(r.control("Filename")) == "ten.wav", 5,
+               "the file name to be set")
 
     atspi.press(r.control("Make File"))
     box = r.box("ATTENTION")
@@ -191,16 +164,6 @@ def scenario_drive(s, bus):
     check(s.exit_status() == 0, "Exit should end with status 0")
 
 
-def focus_name(r):
-    obj = atspi.focused(r.frame)
-    return atspi.name(obj) if obj is not None else None
-
-
-def wait_focus(r, name, what):
-    wait_until(lambda: focus_name(r) == name, 5,
-               f"{what}: the focus on {name!r} (it is on {focus_name(r)!r})")
-
-
 def ring_drawn(img, rect):
     """The focus mark: dark pixels in the two-pixel ring just outside rect."""
     x, y, w, h = rect
@@ -221,8 +184,8 @@ def scenario_tab_path(s, bus):
     for i, (name, _, _) in enumerate(CONTROLS[1:]):
         s.d.key("Tab")
         wait_focus(r, name, f"Tab {i + 1}")
-        if name in GEOMETRY:
-            s.wait_shot(lambda img: ring_drawn(img, GEOMETRY[name]), f"the focus mark on {name}")
+        if name in MARKED:
+            s.wait_shot(lambda img: ring_drawn(img, s.place(name)), f"the focus mark on {name}")
     s.d.key("Tab")
     wait_focus(r, "Filename", "the eleventh Tab, back at the start")
     s.d.key("shift+Tab")
@@ -230,8 +193,8 @@ def scenario_tab_path(s, bus):
     s.d.key("shift+Tab")
     s.d.key("shift+Tab")
     wait_focus(r, "Output Mode", "two more Shift+Tabs")
-    check(ring_drawn(s.shot(), GEOMETRY["Output Mode"]), "the focus mark on Output Mode")
-    check(not ring_drawn(s.shot(), GEOMETRY["Make File"]), "the mark left Make File")
+    check(ring_drawn(s.shot(), s.place("Output Mode")), "the focus mark on Output Mode")
+    check(not ring_drawn(s.shot(), s.place("Make File")), "the mark left Make File")
     s.d.key("space")
     r.wait_description(r.control("Output Mode"), "Mono", "Output Mode after Space")
     # In mono the right bar is hidden: Tab goes from Freq to Make File.
@@ -260,11 +223,13 @@ def scenario_no_tool(s, bus):
     before = s.shot()
     for key in ("Tab", "Tab", "shift+Tab", "space", "Tab", "Return"):
         s.d.key(key)
-    time.sleep(0.5)
+    # The keys are handled before the clicks of the barrier.
+    focus_mark = s.barrier()
     after = s.shot()
-    check(after.data == before.data, "keys changed the window although no tool listens")
+    changed = changed_pixels(before, after, (0, 0, after.width, after.height), focus_mark)
+    check(not changed, f"keys changed the window although no tool listens: {changed[:10]}")
     check(not s.d.find_windows("ATTENTION"), "a key pressed a button")
-    s.click((190, 284))  # Exit
+    s.press("Exit")
     check(s.exit_status() == 0, "Exit should end with status 0")
 
 
@@ -277,14 +242,19 @@ def scenario_info_box(s, bus):
     labels = [atspi.name(o) for o in atspi.find_all(dialog, role="label")]
     check(any("pure sine or square wave tone" in t for t in labels),
           f"the Info texts are not readable: {labels}")
-    # The main window takes nothing from a tool while the dialog is open.
+    # The main window takes nothing from a tool while the dialog is open:
+    # once the dialog is closed, Wave pressed the same way takes effect,
+    # and the press before it did not.
     atspi.press(r.control("Output Mode"))
-    time.sleep(0.5)
-    check(atspi.description(r.control("Output Mode")) == "Stereo",
-          "a small button was pressed through the open Info dialog")
     atspi.press(atspi.find(dialog, "OK", "push button"))
     r.wait_closed("Information", "dialog")
-    atspi.set_text(r.control("Filename"), os.path.join(s.d.workdir, "missing", "x.wav"))
+    atspi.press(r.control("Wave"))
+    r.wait_description(r.control("Wave"), "Square", "Wave after the dialog closed")
+    check(atspi.description(r.control("Output Mode")) == "Stereo",
+          "a small button was pressed through the open Info dialog")
+    atspi.press(r.control("Wave"))
+    r.wait_description(r.control("Wave"), "Sine", "Wave pressed again")
+    atspi.set_text(r.control("Filename"), os.path.join("missing", "x.wav"))
     atspi.press(r.control("Make File"))
     atspi.press(atspi.find(r.box("ATTENTION"), "OK", "push button"))
     error = r.box("Error")
@@ -305,7 +275,7 @@ SCENARIOS = {
 
 
 def print_tree(orvanta):
-    with Desktop(1024, 768) as d, atspi.AccessibilityBus(d.env) as bus:
+    with Desktop(1024, 768) as d, AccessibilityBus(d.env) as bus:
         proc = d.start([orvanta], env=bus.env, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
         d.wait_window("Orvanta")
@@ -319,13 +289,13 @@ def on_the_bus(d, name):
     """The AT-SPI bus on the desktop, with or without a screen reader as the
     scenario wants it; the program starts on it."""
     run, screen_reader = SCENARIOS[name]
-    with atspi.AccessibilityBus(d.env, screen_reader=screen_reader) as bus:
+    with AccessibilityBus(d.env, screen_reader=screen_reader) as bus:
         d.env = bus.env
         yield lambda s: run(s, bus)
 
 
 def main():
-    return run_main(SCENARIOS, around=on_the_bus, errors=(atspi.AtspiError,),
+    return run_main(SCENARIOS, around=on_the_bus, errors=(AtspiError,),
                     artifact_prefix="atspi-", cli_required=False,
                     commands={"tree": lambda args: print_tree(os.path.abspath(args.orvanta))})
 

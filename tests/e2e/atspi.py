@@ -1,6 +1,8 @@
-"""Assistive-technology access to programs on a private session bus.
+"""Assistive-technology access to programs, as a screen reader reads them:
+finding, reading and working accessible objects through gi's Atspi.
 
-AccessibilityBus starts a session bus of its own (dbus-daemon) and the
+The bus they are read on is harness.AccessibilityBus (found here too):
+it starts a session bus of its own (dbus-daemon) and the
 AT-SPI bus on it (at-spi-bus-launcher; the registry daemon is started by
 the AT-SPI bus when first asked), for whatever display the given
 environment names: an X server, a Wayland compositor, or none. Programs
@@ -21,167 +23,17 @@ dbus-daemon and gdbus (libglib2.0-bin). Every wait is bounded; every process sta
 stopped again when the bus closes.
 """
 
-import ctypes
-import os
-import select
-import shutil
-import signal
-import subprocess
-import tempfile
 import time
 
-import desktop
-from desktop import stop_processes
+import harness
+from harness import AccessibilityBus, AtspiError  # noqa: F401
 
-LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
-PR_SET_PDEATHSIG = 1
-
-
-class AtspiError(Exception):
-    pass
+LAUNCHER = harness.LAUNCHER
 
 
 def wait_until(predicate, timeout, what, interval=0.05):
     """Polls predicate until it returns a true value; fails after timeout."""
-    return desktop.wait_until(predicate, timeout, what, interval, error=AtspiError)
-
-
-def _die_with_parent():
-    # Should the harness be killed outright, the buses go with it.
-    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGKILL, 0, 0, 0)
-
-
-class AccessibilityBus:
-    """A session bus with the AT-SPI bus on it; use as a context manager.
-
-    env: the environment the programs will run in (DISPLAY or
-    WAYLAND_DISPLAY, XDG_RUNTIME_DIR, ...). After start, self.env is that
-    environment plus the session bus address, for starting programs.
-    """
-
-    def __init__(self, env, screen_reader=True):
-        self.base_env = dict(env)
-        self.screen_reader = screen_reader
-        self.procs = []
-        self.workdir = tempfile.mkdtemp(prefix="orvanta-atspi-")
-        self.env = None
-        self.address = None
-        self.a11y_address = None
-        self._atspi = None
-
-    def __enter__(self):
-        try:
-            self.start()
-        except BaseException:
-            self.close()
-            raise
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-        return False
-
-    def _spawn(self, argv, **kw):
-        proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, start_new_session=True,
-                                preexec_fn=_die_with_parent, **kw)
-        self.procs.append(proc)
-        return proc
-
-    def start(self):
-        # The AT-SPI bus puts its socket in the runtime folder: one of our
-        # own unless the caller has one, so that buses never meet.
-        if not self.base_env.get("XDG_RUNTIME_DIR"):
-            runtime = os.path.join(self.workdir, "runtime")
-            os.mkdir(runtime, 0o700)
-            self.base_env["XDG_RUNTIME_DIR"] = runtime
-        socket = os.path.join(self.workdir, "session-bus")
-        daemon = self._spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile",
-                              f"--address=unix:path={socket}", "--print-address=1"],
-                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                             env=self.base_env)
-        ready, _, _ = select.select([daemon.stdout], [], [], 15)
-        line = daemon.stdout.readline().decode().strip() if ready else ""
-        if not line:
-            raise AtspiError("dbus-daemon did not report its address")
-        self.address = line
-        self.env = dict(self.base_env, DBUS_SESSION_BUS_ADDRESS=self.address)
-        # Whatever the caller's environment says about another AT-SPI bus.
-        self.env.pop("AT_SPI_BUS_ADDRESS", None)
-        self.env.pop("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", None)
-        self.env.pop("NO_AT_BRIDGE", None)
-        with open(os.path.join(self.workdir, "launcher.log"), "ab") as log:
-            self._spawn([LAUNCHER, "--launch-immediately"], env=self.env,
-                        stdout=subprocess.DEVNULL, stderr=log)
-        self.a11y_address = wait_until(self._ask_a11y_address, 20, "the AT-SPI bus")
-        if self.screen_reader:
-            self.set_status("ScreenReaderEnabled", True)
-
-    def set_status(self, flag, on):
-        """Sets one of the bus's flags: ScreenReaderEnabled, as a screen
-        reader does when it starts, or IsEnabled, as the desktop's
-        accessibility setting does."""
-        self.gdbus(["call", "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus",
-                    "--method", "org.freedesktop.DBus.Properties.Set", "org.a11y.Status",
-                    flag, "<true>" if on else "<false>"])
-
-    def gdbus(self, args, timeout=10):
-        result = subprocess.run(["gdbus", args[0], "--session", *args[1:]],
-                                env=self.env, stdin=subprocess.DEVNULL, capture_output=True,
-                                timeout=timeout)
-        if result.returncode != 0:
-            raise AtspiError(f"gdbus {args!r}: {result.stderr.decode(errors='replace').strip()}")
-        return result.stdout.decode()
-
-    def _ask_a11y_address(self):
-        try:
-            out = self.gdbus(["call", "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus",
-                              "--method", "org.a11y.Bus.GetAddress"], timeout=3)
-        except (AtspiError, subprocess.TimeoutExpired):
-            return None
-        # ('unix:path=/...,guid=...',)
-        start, end = out.find("'"), out.rfind("'")
-        return out[start + 1:end] if 0 <= start < end else None
-
-    def close(self):
-        stop_processes(self.procs)
-        for proc in self.procs:
-            if proc.stdout:
-                proc.stdout.close()
-        self.procs = []
-        shutil.rmtree(self.workdir, ignore_errors=True)
-
-    # Reading programs ----------------------------------------------------
-
-    def atspi(self):
-        """gi's Atspi, connected to this bus. Only one bus per process: the
-        library keeps its connection once made."""
-        if self._atspi is None:
-            os.environ["AT_SPI_BUS_ADDRESS"] = self.a11y_address
-            os.environ["DBUS_SESSION_BUS_ADDRESS"] = self.address
-            import gi
-            gi.require_version("Atspi", "2.0")
-            from gi.repository import Atspi
-            Atspi.init()
-            # A program busy in a long command answers late; a dead one never.
-            Atspi.set_timeout(5000, 15000)
-            self._atspi = Atspi
-        return self._atspi
-
-    def find_application(self, pid, timeout=20):
-        """The accessible application of process pid, once it is there."""
-        Atspi = self.atspi()
-
-        def look():
-            desktop = Atspi.get_desktop(0)
-            for i in range(desktop.get_child_count()):
-                app = desktop.get_child_at_index(i)
-                try:
-                    if app is not None and app.get_process_id() == pid:
-                        return app
-                except Exception:
-                    continue
-            return None
-        return wait_until(look, timeout, f"the accessible application of process {pid}")
+    return harness.wait_until(predicate, timeout, what, interval, error=AtspiError)
 
 
 # Looking at accessible objects ------------------------------------------
@@ -326,6 +178,45 @@ def dump(root):
         line += f" states={sorted(st)}"
         lines.append(line)
     return "\n".join(lines)
+
+
+# The window program as a screen reader meets it ---------------------------
+
+class Reader:
+    """The window program as an assistive tool sees it: session is a
+    harness Session, bus the AccessibilityBus it runs on."""
+
+    def __init__(self, session, bus):
+        self.s = session
+        self.bus = bus
+        self.app = bus.find_application(session.proc.pid)
+        self.frame = find(self.app, "Orvanta", "frame")
+
+    def control(self, name):
+        return find(self.frame, name, predicate=lambda o: o.get_index_in_parent() >= 0)
+
+    def wait_description(self, obj, expected, what):
+        wait_until(lambda: description(obj) == expected, 5,
+                   f"{what} to tell {expected!r} (it tells {description(obj)!r})")
+
+    def wait_closed(self, name, role):
+        wait_until(lambda: not find_all(self.app, name, role, lambda o: has_state(o, "showing")),
+                   10, f"the {role} {name!r} to close")
+
+    def box(self, name, timeout=10):
+        """A message box of the program, once it shows."""
+        return find(self.app, name, "alert", predicate=lambda o: has_state(o, "showing"),
+                    timeout=timeout)
+
+
+def focus_name(r):
+    obj = focused(r.frame)
+    return name(obj) if obj is not None else None
+
+
+def wait_focus(r, name, what):
+    wait_until(lambda: focus_name(r) == name, 5,
+               f"{what}: the focus on {name!r} (it is on {focus_name(r)!r})")
 
 
 class EventLog:

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The window repaints what another window uncovers.
 
-Usage: exposure_e2e.py --orvanta PATH [--artifacts DIR]
+Usage: exposure_e2e.py --orvanta PATH --controls control_places.json [--artifacts DIR]
 
 On a 1024-wide X desktop the right frequency goes to 10000 Hz (End) and
 straight to 0 Hz (Home): the right-aligned "     0 Hz" is narrower than
@@ -23,13 +23,12 @@ import time
 sys.dont_write_bytecode = True  # keep the source tree free of caches
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from desktop import PANEL, Desktop, DesktopError, PixelProbe, wait_until  # noqa: E402
-from orvanta_e2e import (TEXT_HEIGHT, CheckFailed, Session, check,  # noqa: E402
-                         is_bluish, left_edge)
+from desktop import PANEL, DesktopError, PixelProbe, is_bluish  # noqa: E402
+from harness import (TEXT_HEIGHT, CheckFailed, Desktop, Session, check, left_edge,  # noqa: E402
+                     wait_until)
 
 RIGHT_BAR_Y = 160
 RIGHT_TEXT = (96, RIGHT_BAR_Y, 176, RIGHT_BAR_Y + TEXT_HEIGHT)
-RIGHT_BAR_RIGHT_ARROW = (331, RIGHT_BAR_Y + 8)
 
 
 class XSetWindowAttributes(ctypes.Structure):
@@ -105,7 +104,7 @@ def scenario_exposure(s):
     # 10000 Hz, then 0 Hz, from the keyboard: "    0 Hz" is drawn straight
     # over " 10000 Hz" and, its blanks being narrower than digits, leaves
     # the left of the old digits standing.
-    s.click(RIGHT_BAR_RIGHT_ARROW)  # the bar takes the focus (and steps by 1)
+    s.click(s.bar_arrow("Right Freq"))  # the bar takes the focus (and steps by 1)
     s.d.key("End")
     wide = s.wait_shot(lambda i: left_edge(i, RIGHT_TEXT, is_bluish) is not None
                        and left_edge(i, RIGHT_TEXT, is_bluish) < 120, "10000 Hz")
@@ -152,7 +151,7 @@ def scenario_exposure(s):
     check(not still, f"{len(still)} pixels of the uncovered window differ from a full repaint, "
                      f"e.g. {still[:10]} (before covering: {len(left_over)} differed)")
     print(f"exposure: {len(left_over)} leftover pixels before covering, none after")
-    s.click((190, 284))  # Exit
+    s.press("Exit")
     check(s.exit_status() == 0, "Exit should end with status 0")
 
 
@@ -160,11 +159,14 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--orvanta", required=True)
     parser.add_argument("--artifacts")
+    parser.add_argument("--controls", default=os.environ.get("ORVANTA_CONTROL_PLACES"),
+                        help="the window's control table (control_places.json)")
     args = parser.parse_args()
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(124))
     try:
         with Desktop(1024, 768) as d:
-            s = Session(d, os.path.abspath(args.orvanta), None, args.artifacts)
+            s = Session(d, os.path.abspath(args.orvanta), None, args.artifacts,
+                        controls=args.controls)
             try:
                 s.start()
                 scenario_exposure(s)

@@ -18,8 +18,8 @@ import time
 sys.dont_write_bytecode = True  # keep the source tree free of caches
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from orvanta_e2e import (MAKE_FILE_BUTTON, CheckFailed, Skipped, check, files_equal,  # noqa: E402
-                         reference_file, run_main, set_length_to_ten)
+from harness import (CheckFailed, Skipped, check, files_equal, reference_file,  # noqa: E402
+                     run_main, set_length_to_ten)
 
 PARTIAL = ".orvanta-partial-"
 
@@ -33,8 +33,14 @@ def answer_runtime_error(s, status):
     check(got == status, f"the failed write should end with status {status}, got {got}")
 
 
+def acl_of(path):
+    """The file's ACL as getfacl prints it, without the header."""
+    return subprocess.run(["getfacl", "-c", path], capture_output=True, text=True, check=True).stdout
+
+
 def scenario_full_disk(s):
-    """A disk too small for the new file beside the previous one."""
+    """A disk too small for the new file beside the previous one, which has
+    an ACL: it is kept byte for byte, with its ACL."""
     disk = os.path.join(s.d.workdir, "small-disk")
     os.mkdir(disk)
     mount = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=128k", "tmpfs", disk],
@@ -45,21 +51,41 @@ def scenario_full_disk(s):
         ref = reference_file(s, "reference.wav", [])
         out = os.path.join(disk, "tone.wav")
         shutil.copyfile(ref, out)  # the previous file, 88292 bytes of 128 KiB
+        subprocess.run(["setfacl", "-m", "u:nobody:rw", out], check=True)
+        acl = acl_of(out)
         s.enter_file_name(out)
         s.make_file_and_answer("Return")
         answer_runtime_error(s, 101)
         check(files_equal(out, ref), "the previous file is kept, byte for byte")
+        check(acl_of(out) == acl, f"the previous file keeps its ACL, got {acl_of(out)!r}")
         left = sorted(os.listdir(disk))
         check(left == ["tone.wav"], f"nothing is left beside the file, found {left}")
     finally:
         subprocess.run(["umount", disk], capture_output=True)
 
 
+def writing_temporary(s):
+    """True while the program has a temporary open: a named one beside the
+    file, or an unnamed one, which its descriptor shows as "#N (deleted)"
+    in the folder."""
+    if any(PARTIAL in n for n in os.listdir(s.d.workdir)):
+        return True
+    fds = f"/proc/{s.proc.pid}/fd"
+    for fd in os.listdir(fds):
+        try:
+            target = os.readlink(os.path.join(fds, fd))
+        except OSError:
+            continue
+        if target.startswith(os.path.join(s.d.workdir, "#")) and target.endswith("(deleted)"):
+            return True
+    return False
+
+
 def run_until_temporary(s, out, previous):
     """Lets the stopped program run in slices of about a millisecond until
-    its temporary appears; True when it is stopped mid-write so."""
+    it writes its temporary; True when it is stopped mid-write so."""
     for _ in range(20000):
-        if any(PARTIAL in n for n in os.listdir(s.d.workdir)):
+        if writing_temporary(s):
             return True
         if os.path.getsize(out) != len(previous):
             return False  # the run was over before it could be caught
@@ -80,7 +106,7 @@ def signal_mid_write(s, sig):
     for _ in range(5):
         with open(out, "wb") as f:
             f.write(previous)
-        s.click(MAKE_FILE_BUTTON)
+        s.press("Make File")
         box = s.d.wait_window("ATTENTION")
         s.d.activate(box)
         # Stopped before OK is pressed: the key waits for the program, which

@@ -2,19 +2,17 @@
 """End-to-end scenarios of the orvanta window, driven as a person would.
 
 Usage: orvanta_e2e.py SCENARIO --orvanta PATH --cli PATH --screen WxH
-                      [--artifacts DIR]
+                      --controls control_places.json [--artifacts DIR]
 
 Each scenario starts a fresh desktop (Xvfb + openbox), starts the program,
 works it with mouse and keyboard, and checks screenshots, files and the exit
-status. Coordinates are client-area pixels of the main window.
+status. Coordinates are client-area pixels of the main window; the
+controls' places come from the table the build exports.
 """
 
-import argparse
-import contextlib
 import os
 import resource
 import signal
-import struct
 import subprocess
 import sys
 import time
@@ -22,159 +20,14 @@ import time
 sys.dont_write_bytecode = True  # keep the source tree free of caches
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from desktop import (PANEL, RED, SHADOW, WHITE, Desktop, DesktopError,  # noqa: E402
-                     is_bluish, is_dark, is_dim_grey, wait_until)
-
-# Where a person clicks.
-WAVE_SHAPE_BUTTON = (357, 19)
-OUTPUT_MODE_BUTTON = (450, 19)
-SAMPLE_SIZE_BUTTON = (450, 111)
-SAMPLE_RATE_BUTTON = (450, 203)
-FILE_NAME_EDIT = (190, 52)
-MAKE_FILE_BUTTON = (70, 284)
-EXIT_BUTTON = (190, 284)
-INFO_BUTTON = (310, 284)
-
-WAVE_PICTURE = (372, 34)
-TEXT_HEIGHT = 16
-
-
-class CheckFailed(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise CheckFailed(message)
-
-
-class Session:
-    """One run of the window program on one desktop."""
-
-    def __init__(self, desktop, orvanta, cli, artifacts=None, wrapper=(), preexec=None):
-        self.d = desktop
-        self.wrapper = list(wrapper)
-        self.preexec = preexec
-        self.orvanta = orvanta
-        self.cli = cli
-        self.artifacts = artifacts
-        self.shift = 4 if desktop.width > 800 else 0
-        self.banner_y = 183 + (3 * self.shift) // 4
-        self.proc = None
-        self.window = None
-
-    def start(self):
-        with open(os.path.join(self.d.workdir, "stderr.txt"), "wb") as err:
-            self.proc = self.d.start(self.wrapper + [self.orvanta], stdout=subprocess.DEVNULL,
-                                     stderr=err, preexec_fn=self.preexec)
-        self.window = self.d.wait_window("Orvanta")
-        # The first paint is done once the banner's white bottom row is there.
-        self.wait_shot(self.banner_drawn, "the first paint", 10)
-        return self
-
-    def banner_drawn(self, img):
-        return all(img.pixel(x, self.banner_y + 82) == WHITE for x in (11, 200, 424))
-
-    def shot(self):
-        return self.d.screenshot(self.window)
-
-    def wait_shot(self, predicate, what, timeout=5):
-        """Screenshots until predicate(image) holds; returns that image."""
-        def attempt():
-            img = self.shot()
-            return img if predicate(img) else None
-        return wait_until(attempt, timeout, what)
-
-    def click(self, where):
-        self.d.click(self.window, *where)
-
-    def exit_status(self, timeout=10):
-        try:
-            return self.proc.wait(timeout=timeout)
-        except subprocess.TimeoutExpired:
-            raise CheckFailed(f"the program did not end within {timeout} s")
-
-    def save_failure(self, name):
-        if not self.artifacts:
-            return
-        os.makedirs(self.artifacts, exist_ok=True)
-        try:
-            self.d.run(["import", "-window", "root",
-                        f"png:{os.path.join(self.artifacts, name + '-screen.png')}"])
-        except (DesktopError, subprocess.TimeoutExpired):
-            pass
-        err = os.path.join(self.d.workdir, "stderr.txt")
-        if os.path.exists(err):
-            with open(err, "rb") as src, \
-                    open(os.path.join(self.artifacts, name + "-stderr.txt"), "wb") as dst:
-                dst.write(src.read())
-
-    # Typing a file name and making the file -----------------------------
-
-    def enter_file_name(self, name):
-        self.click(FILE_NAME_EDIT)
-        self.d.key("ctrl+a")
-        self.d.type_text(name)
-
-    def owned_by_main_window(self, window):
-        return self.d.property_values(window, "WM_TRANSIENT_FOR") == [self.window]
-
-    def make_file_and_answer(self, key):
-        """Presses Make File and answers the confirmation with key."""
-        self.click(MAKE_FILE_BUTTON)
-        box = self.d.wait_window("ATTENTION")
-        check(self.owned_by_main_window(box), "the confirmation belongs to the main window")
-        self.d.activate(box)
-        self.d.key(key)
-        self.d.wait_no_window("ATTENTION")
-
-    def wait_run_finished(self, path, size, timeout=60):
-        wait_until(lambda: os.path.exists(path) and os.path.getsize(path) == size,
-                   timeout, f"{path} to reach {size} bytes")
-        self.wait_shot(lambda img: buttons_shown(img) and progress_strip_blank(img),
-                       "the buttons to come back after the run", timeout)
-
+from desktop import PANEL, RED, SHADOW, WHITE, is_bluish, is_dark  # noqa: E402
+from harness import (TEXT_HEIGHT, WAVE_PICTURE, CheckFailed, buttons_shown,  # noqa: E402
+                     changed_pixels, check, files_equal, is_blank, is_blue_text, is_dimmed_text,
+                     left_edge,
+                     progress_strip_blank, reference_file, region_count, right_edge, run_main,
+                     set_length_to_ten, thumb_face, wait_until)
 
 # Pixel facts of the layout -------------------------------------------------
-
-def region_count(img, rect, predicate):
-    return sum(1 for p in img.region(*rect) if predicate(p))
-
-
-def text_rect(x, y, width=60):
-    return (x, y, x + width, y + TEXT_HEIGHT)
-
-
-def is_blue_text(img, x, y):
-    rect = text_rect(x, y)
-    return region_count(img, rect, is_bluish) >= 8 and region_count(img, rect, is_dim_grey) == 0
-
-
-def is_dimmed_text(img, x, y):
-    rect = text_rect(x, y)
-    return region_count(img, rect, is_dim_grey) >= 8 and region_count(img, rect, is_bluish) == 0
-
-
-def is_blank(img, rect):
-    return all(p == PANEL for p in img.region(*rect))
-
-
-def right_edge(img, rect, predicate):
-    """The rightmost column in rect holding a pixel that matches, or None."""
-    x0, y0, x1, y1 = rect
-    for x in range(x1 - 1, x0 - 1, -1):
-        if any(predicate(img.pixel(x, y)) for y in range(y0, y1)):
-            return x
-    return None
-
-
-def left_edge(img, rect, predicate):
-    x0, y0, x1, y1 = rect
-    for x in range(x0, x1):
-        if any(predicate(img.pixel(x, y)) for y in range(y0, y1)):
-            return x
-    return None
-
 
 def wave_picture(img):
     x, y = WAVE_PICTURE
@@ -203,17 +56,6 @@ def picture_is_clean(img):
     ring = (img.region(x - 1, y - 1, x + 33, y) + img.region(x - 1, y + 32, x + 33, y + 33)
             + img.region(x - 1, y, x, y + 32) + img.region(x + 32, y, x + 33, y + 32))
     return inside <= {RED, PANEL} and RED in inside and all(p == PANEL for p in ring)
-
-
-def buttons_shown(img):
-    # The part of Make File left of the progress strip, and Exit and Info.
-    return all(region_count(img, rect, lambda p: p != PANEL) >= 30
-               for rect in ((20, 272, 94, 296), (140, 272, 240, 296), (260, 272, 360, 296)))
-
-
-def progress_strip_blank(img):
-    # Between the buttons nothing but the panel once the strip is erased.
-    return is_blank(img, (121, 272, 139, 296)) and is_blank(img, (241, 272, 259, 296))
 
 
 def right_bar_shown(img):
@@ -295,14 +137,14 @@ def scenario_controls(s):
     first = s.shot()
     label_area = (0, 110, 176, 180)
 
-    s.click(WAVE_SHAPE_BUTTON)
+    s.press("Wave")
     img = s.wait_shot(shows_square, "the square picture")
     check(picture_is_clean(img), "the square picture covers exactly its 32 x 32")
-    s.click(WAVE_SHAPE_BUTTON)
+    s.press("Wave")
     img = s.wait_shot(shows_sine, "the sine picture again")
     check(wave_picture(img) == wave_picture(first), "the sine picture differs after two toggles")
 
-    s.click(OUTPUT_MODE_BUTTON)
+    s.press("Output Mode")
     img = s.wait_shot(lambda i: is_blue_text(i, 480, 56), "Mono in blue")
     check(is_dimmed_text(img, 480, 36), "Stereo should be grey in mono")
     img = s.wait_shot(lambda i: not right_bar_shown(i), "the right bar to disappear")
@@ -315,18 +157,18 @@ def scenario_controls(s):
     check(right_edge(img, (0, 120, 108, 120 + TEXT_HEIGHT), is_dark)
           == right_edge(first, (0, 120, 108, 120 + TEXT_HEIGHT), is_dark),
           "Freq: should end where Left Freq: ended")
-    s.click(OUTPUT_MODE_BUTTON)
+    s.press("Output Mode")
     img = s.wait_shot(right_bar_shown, "the right bar to come back")
     check(is_blue_text(img, 480, 36) and is_dimmed_text(img, 480, 56), "Stereo chosen again")
     check(img.crop_bytes(*label_area) == first.crop_bytes(*label_area),
           "labels and value texts should read as at start after two toggles")
 
-    s.click(SAMPLE_SIZE_BUTTON)
+    s.press("Sample Size")
     img = s.wait_shot(lambda i: is_blue_text(i, 480, 148), "8 Bit in blue")
     check(is_dimmed_text(img, 480, 128), "16 Bit should be grey")
 
     for chosen in (260, 220, 240):  # 44100, 11025, then 22050 again
-        s.click(SAMPLE_RATE_BUTTON)
+        s.press("Samples per Second")
         img = s.wait_shot(lambda i, y=chosen: is_blue_text(i, 480, y),
                           f"the rate at y = {chosen} in blue")
         for y in (220, 240, 260):
@@ -346,7 +188,7 @@ def scenario_controls(s):
     check(158 <= right_edge(img, length_rect, is_bluish) <= 163,
           "the length text stays right-aligned at 164")
 
-    s.click(EXIT_BUTTON)
+    s.press("Exit")
     check(s.exit_status() == 0, "Exit should end with status 0")
 
 
@@ -356,48 +198,16 @@ def drag_thumb_to_end(s, bar_y, right=True):
     s.d.drag(s.window, (x0 + x1) // 2, bar_y + 8, 348 if right else 172, bar_y + 8)
 
 
-def thumb_face(img, bar_y, arrow=17):
-    """Columns of the scroll-bar thumb's face on the bar's middle row: the
-    trough is dithered, so the thumb is the widest run of plain panel grey
-    between the two arrow buttons."""
-    y = bar_y + 8
-    best, start = None, None
-    xs = range(180 + arrow, 340 - arrow)
-    for x in list(xs) + [None]:
-        plain = x is not None and img.pixel(x, y) == PANEL and img.pixel(x - 1, y) == PANEL
-        if plain and start is None:
-            start = x - 1
-        elif not plain and start is not None:
-            end = (x if x is not None else xs.stop)
-            if best is None or end - start > best[1] - best[0]:
-                best = (start, end)
-            start = None
-    if best is None or best[1] - best[0] < 3:
-        raise CheckFailed(f"no scroll-bar thumb found on row {y}")
-    return best
-
-
-def reference_file(s, name, options):
-    path = os.path.join(s.d.workdir, name)
-    result = subprocess.run([s.cli, path, "--quiet", *options], capture_output=True, timeout=60)
-    check(result.returncode == 0, f"orvanta-cli failed: {result.stderr.decode(errors='replace')}")
-    return path
-
-
-def files_equal(a, b):
-    return subprocess.run(["cmp", a, b], capture_output=True).returncode == 0
-
-
 def make_named_file_like_cli(s, name, cli_options):
     """Types name, runs Make File with OK, and compares with orvanta-cli's
     file for cli_options; then Exit must end the program with status 0."""
     ref = reference_file(s, "reference.wav", cli_options)
-    out = os.path.join(s.d.workdir, name)
-    s.enter_file_name(out)
+    out = s.path(name)
+    s.enter_file_name(name)
     s.make_file_and_answer("Return")
     s.wait_run_finished(out, os.path.getsize(ref))
     check(files_equal(out, ref), "the window's file differs from orvanta-cli's")
-    s.click(EXIT_BUTTON)
+    s.press("Exit")
     check(s.exit_status() == 0, "Exit after a run should end with status 0")
 
 
@@ -405,14 +215,14 @@ def scenario_make_file_default(s):
     # Nothing typed: the edit's "anyname.wav", in the folder the program was
     # started from.
     ref = reference_file(s, "reference.wav", [])
-    out = os.path.join(s.d.workdir, "anyname.wav")
+    out = s.path("anyname.wav")
     s.make_file_and_answer("Return")
     s.wait_run_finished(out, os.path.getsize(ref))
     check(os.path.getsize(ref) == 88292, "the default file is 88292 bytes")
     check(files_equal(out, ref), "the window's file differs from orvanta-cli's")
     # A second press with the same name replaces the file without a question.
     square = reference_file(s, "square.wav", ["--shape", "square"])
-    s.click(WAVE_SHAPE_BUTTON)
+    s.press("Wave")
     s.wait_shot(shows_square, "the square picture")
     before = os.stat(out).st_mtime_ns
     s.make_file_and_answer("Return")
@@ -426,17 +236,18 @@ def scenario_make_file_default(s):
 def scenario_make_file_settings(s):
     # Mono, 8 bit, 44100, square, 10.0 s, left frequency paged up by 30 Hz
     # and stepped up by 2 Hz with its right arrow.
-    for button in (OUTPUT_MODE_BUTTON, SAMPLE_SIZE_BUTTON, SAMPLE_RATE_BUTTON, WAVE_SHAPE_BUTTON):
-        s.click(button)
+    for button in ("Output Mode", "Sample Size", "Samples per Second", "Wave"):
+        s.press(button)
     s.wait_shot(lambda i: is_blue_text(i, 480, 56) and is_blue_text(i, 480, 148)
                 and is_blue_text(i, 480, 260) and shows_square(i), "the new choices")
     drag_thumb_to_end(s, 80)
     before = s.shot()
     for _ in range(3):
-        s.click((300, 128))  # the trough right of the thumb: one page each
+        x, y, w, h = s.place("Left Freq")
+        s.click((x + w - 40, y + h // 2))  # the trough right of the thumb: one page each
         time.sleep(0.15)
     for _ in range(2):
-        s.click((331, 128))  # the right arrow: one line each
+        s.click(s.bar_arrow("Left Freq"))  # the right arrow: one line each
         time.sleep(0.15)
     s.wait_shot(lambda i: i.crop_bytes(96, 120, 176, 136) != before.crop_bytes(96, 120, 176, 136),
                 "the left frequency text to change")
@@ -447,9 +258,9 @@ def scenario_make_file_settings(s):
 
 def scenario_make_file_extremes(s):
     # Stereo, 8 bit, 11025, the shortest length, left 10000 Hz, right 0 Hz.
-    s.click(SAMPLE_SIZE_BUTTON)
+    s.press("Sample Size")
     for _ in range(2):
-        s.click(SAMPLE_RATE_BUTTON)
+        s.press("Samples per Second")
         time.sleep(0.15)
     s.wait_shot(lambda i: is_blue_text(i, 480, 148) and is_blue_text(i, 480, 220),
                 "8 bit and 11025 chosen")
@@ -460,66 +271,50 @@ def scenario_make_file_extremes(s):
                     != before.crop_bytes(96, y, 176, y + TEXT_HEIGHT),
                     f"the value text at y = {bar_y} to change")
     # At the start of its range the left arrow leaves the length at 0.1 s.
-    s.click((188, 88))
+    s.click(s.bar_arrow("Length", right=False))
     time.sleep(0.2)
     make_named_file_like_cli(s, "extremes.wav", ["--bits", "8", "--rate", "11025", "--length", "0.1",
                                                  "--left", "10000", "--right", "0"])
 
 
-def set_length_to_ten(s):
-    # A click on the Length bar's thumb gives the bar the keyboard focus
-    # without moving it; Tab leaves the focus there, and End takes the bar
-    # to its maximum: a 10.0-second tone.
-    before = s.shot()
-    length_rect = (96, 80, 176, 80 + TEXT_HEIGHT)
-    x0, x1 = thumb_face(before, 80)
-    s.click(((x0 + x1) // 2, 88))
-    s.d.key("Tab")
-    s.d.key("End")
-    wide_before = left_edge(before, length_rect, is_bluish)
-    s.wait_shot(lambda i: left_edge(i, length_rect, is_bluish) is not None
-                and left_edge(i, length_rect, is_bluish) < wide_before - 4,
-                "the length text to read 10.0 Sec")
-
-
 def scenario_length_keys(s):
     set_length_to_ten(s)
     ref = reference_file(s, "reference.wav", ["--length", "10"])
-    out = os.path.join(s.d.workdir, "ten.wav")
-    s.enter_file_name(out)
+    out = s.path("ten.wav")
+    s.enter_file_name("ten.wav")
     s.make_file_and_answer("Return")
     s.wait_run_finished(out, os.path.getsize(ref))
     soxi = subprocess.run(["soxi", "-D", out], capture_output=True, text=True, timeout=15)
     check(soxi.returncode == 0, f"soxi cannot read the file: {soxi.stderr.strip()}")
     check(float(soxi.stdout) == 10.0, f"soxi reads {soxi.stdout.strip()} s, expected 10.0")
     check(files_equal(out, ref), "the window's file differs from orvanta-cli's")
-    s.click(EXIT_BUTTON)
+    s.press("Exit")
     check(s.exit_status() == 0, "Exit should end with status 0")
 
 
 def scenario_cancel(s):
-    out = os.path.join(s.d.workdir, "cancelled.wav")
-    s.enter_file_name(out)
+    out = s.path("cancelled.wav")
+    s.enter_file_name("cancelled.wav")
     before = s.shot()
     # Escape, the Cancel button's key, and the window manager's close.
     s.make_file_and_answer("Escape")
-    s.click(MAKE_FILE_BUTTON)
+    s.press("Make File")
     box = s.d.wait_window("ATTENTION")
     s.d.close_request(box)
     s.d.wait_no_window("ATTENTION")
-    time.sleep(0.5)
+    focus_mark = s.barrier()
     check(not os.path.exists(out), "Cancel must not create the file")
     img = s.shot()
     check(buttons_shown(img), "the buttons stay after Cancel")
-    check(img.crop_bytes(300, 0, 580, 272) == before.crop_bytes(300, 0, 580, 272),
-          "Cancel should change nothing on screen")
-    s.click(EXIT_BUTTON)
+    changed = changed_pixels(before, img, (300, 0, 580, 272), focus_mark)
+    check(not changed, f"Cancel should change nothing on screen, changed {changed[:10]}")
+    s.press("Exit")
     check(s.exit_status() == 0, "Exit should end with status 0")
 
 
 def scenario_missing_directory(s):
-    out = os.path.join(s.d.workdir, "missing", "tone.wav")
-    s.enter_file_name(out)
+    out = s.path(os.path.join("missing", "tone.wav"))
+    s.enter_file_name(os.path.join("missing", "tone.wav"))
     s.make_file_and_answer("Return")
     box = s.d.wait_window("Error")
     check(s.owned_by_main_window(box), "the open error belongs to the main window")
@@ -529,9 +324,9 @@ def scenario_missing_directory(s):
     s.d.wait_no_window("Error")
     check(not os.path.exists(os.path.dirname(out)), "nothing is created")
     # The window still works: a setting changes, then Exit ends it.
-    s.click(WAVE_SHAPE_BUTTON)
+    s.press("Wave")
     s.wait_shot(shows_square, "the square picture after the error")
-    s.click(EXIT_BUTTON)
+    s.press("Exit")
     check(s.exit_status() == 0, "Exit after the error box should end with status 0")
 
 
@@ -562,11 +357,11 @@ def limit_file_size():
 
 
 def scenario_disk_fills_up(s):
-    out = os.path.join(s.d.workdir, "cut.wav")
+    out = s.path("cut.wav")
     with open(out, "wb") as f:
         f.write(b"previous file")
     before = set(os.listdir(s.d.workdir))
-    s.enter_file_name(out)
+    s.enter_file_name("cut.wav")
     s.make_file_and_answer("Return")
     box = s.d.wait_window("Error")
     img = s.shot()
@@ -588,17 +383,14 @@ def scenario_disk_fills_up(s):
 
 def scenario_long_name(s):
     # The edit takes at most 77 characters; the file gets the first 77.
-    base = os.path.join(s.d.workdir, "")
-    typed = base + "n" * (90 - len(base))
-    check(len(base) < 70, f"work folder name too long: {base}")
+    typed = "n" * 90
     ref = reference_file(s, "reference.wav", [])
     s.enter_file_name(typed)
     s.make_file_and_answer("Return")
-    s.wait_run_finished(typed[:77], os.path.getsize(ref))
-    check(files_equal(typed[:77], ref), "the truncated name holds the default file")
-    check(not any(len(os.path.join(base, f)) > 77 for f in os.listdir(base)),
-          "no file with a longer name")
-    s.click(EXIT_BUTTON)
+    s.wait_run_finished(s.path(typed[:77]), os.path.getsize(ref))
+    check(files_equal(s.path(typed[:77]), ref), "the truncated name holds the default file")
+    check(not any(len(f) > 77 for f in os.listdir(s.d.workdir)), "no file with a longer name")
+    s.press("Exit")
     check(s.exit_status() == 0, "Exit should end with status 0")
 
 
@@ -609,7 +401,7 @@ def scenario_accented_name(s):
     name = "ton\u00e9 \u20ac.wav"  # "toné €.wav"
     folder = os.fsencode(s.d.workdir)
     before = set(os.listdir(folder))
-    s.enter_file_name(os.path.join(s.d.workdir, name))
+    s.enter_file_name(name)
     s.make_file_and_answer("Return")
     made = wait_until(lambda: sorted(set(os.listdir(folder)) - before), 30, "a new file")
     s.wait_shot(lambda img: buttons_shown(img) and progress_strip_blank(img),
@@ -617,28 +409,28 @@ def scenario_accented_name(s):
     check(made == [os.fsencode(name)], f"expected the file {os.fsencode(name)!r}, found {made!r}")
     check(files_equal(os.path.join(s.d.workdir, name), ref),
           "the window's file differs from orvanta-cli's")
-    s.click(EXIT_BUTTON)
+    s.press("Exit")
     check(s.exit_status() == 0, "Exit should end with status 0")
 
 
 def scenario_info(s):
     for key in ("Return", "Escape"):
-        s.click(INFO_BUTTON)
+        s.press("Info")
         dialog = s.d.wait_window("Information")
         check(s.owned_by_main_window(dialog), "the Info dialog belongs to the main window")
         # The main window takes no input while the dialog is open.
-        s.click(OUTPUT_MODE_BUTTON)
+        s.press("Output Mode")
         s.d.activate(dialog)
         s.d.key(key)
         s.d.wait_no_window("Information")
-        time.sleep(0.3)
+        s.barrier()
         img = s.shot()
         check(is_blue_text(img, 480, 36) and right_bar_shown(img),
               "a click while the Info dialog was open changed the output mode")
     check(s.proc.poll() is None, "the program goes on after the Info dialog")
-    s.click(WAVE_SHAPE_BUTTON)
+    s.press("Wave")
     s.wait_shot(shows_square, "the square picture after the Info dialog")
-    s.click(EXIT_BUTTON)
+    s.press("Exit")
     check(s.exit_status() == 0, "Exit should end with status 0")
 
 
@@ -665,7 +457,13 @@ def scenario_resize(s):
     # The window has no maximise box: a maximise request that the window
     # manager carries out anyway is undone.
     s.d.run(["wmctrl", "-i", "-r", hex(s.window), "-b", "add,maximized_vert,maximized_horz"])
-    time.sleep(1.0)  # time for the window manager to act on the request
+    # The window manager takes requests in turn: once a later one (keep
+    # above, then not) shows, it has acted on the maximise request.
+    for change, shown in (("add", True), ("remove", False)):
+        s.d.run(["wmctrl", "-i", "-r", hex(s.window), "-b", f"{change},above"])
+        wait_until(lambda: (b"ABOVE" in s.d.run(["xprop", "-id", str(s.window),
+                                                 "_NET_WM_STATE"]).stdout) == shown,
+                   5, f"the window manager to {change} the keep-above state")
     wait_until(lambda: s.d.geometry(s.window)[2:] == (w, h)
                and b"MAXIMIZED" not in s.d.run(["xprop", "-id", str(s.window), "_NET_WM_STATE"]).stdout,
                5, "the window back at its normal size after a maximise request")
@@ -684,15 +482,15 @@ def scenario_two_copies(s):
     check(second.poll() is None, "the second copy should still run")
     s.window = other
     s.wait_shot(s.banner_drawn, "the second copy's window")
-    s.click(WAVE_SHAPE_BUTTON)
+    s.press("Wave")
     s.wait_shot(shows_square, "the second copy's square picture")
-    s.click(EXIT_BUTTON)
+    s.press("Exit")
     s.proc = second
     check(s.exit_status() == 0, "Exit in the second copy should end it with status 0")
 
 
 def scenario_exit(s):
-    s.click(EXIT_BUTTON)
+    s.press("Exit")
     check(s.exit_status() == 0, "Exit should end with status 0")
 
 
@@ -732,63 +530,6 @@ SCENARIOS = {
     "close": scenario_close,
     "display_lost": scenario_display_lost,
 }
-
-
-class Skipped(Exception):
-    """The scenario cannot run on this machine; the message says why."""
-
-
-SKIP = 77  # the exit status ctest is told means "skipped"
-
-
-def run_main(scenarios, *, around=None, preexec=None, errors=(), artifact_prefix="",
-             cli_required=True, commands=None):
-    """The main of a scenario script: SCENARIO --orvanta PATH --cli PATH
-    [--screen WxH] [--artifacts DIR]. Runs the named scenario in a fresh
-    desktop and session, keeps the failure's artifacts, and returns the exit
-    status: 0 passed, 1 failed, SKIP skipped.
-
-    around(desktop, name) is a context manager set up after the desktop and
-    giving the function that runs the scenario on the session (by default
-    scenarios[name]); preexec maps a scenario to the program's preexec;
-    errors are failures beyond the harness's own; commands maps further
-    choices of SCENARIO to a function of the arguments, run without a desktop.
-    """
-    commands = commands or {}
-    parser = argparse.ArgumentParser()
-    parser.add_argument("scenario", choices=sorted(scenarios) + sorted(commands))
-    parser.add_argument("--orvanta", required=True)
-    parser.add_argument("--cli", required=cli_required)
-    parser.add_argument("--screen", default="1024x768")
-    parser.add_argument("--artifacts")
-    args = parser.parse_args()
-    if args.scenario in commands:
-        commands[args.scenario](args)
-        return 0
-    width, height = (int(v) for v in args.screen.split("x"))
-    if around is None:
-        around = lambda d, name: contextlib.nullcontext(scenarios[name])  # noqa: E731
-    errors = (CheckFailed, DesktopError, subprocess.TimeoutExpired) + tuple(errors)
-    # A terminating test run still tears the desktop down.
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(124))
-    try:
-        with Desktop(width, height) as d, around(d, args.scenario) as run:
-            s = Session(d, os.path.abspath(args.orvanta), os.path.abspath(args.cli),
-                        args.artifacts, preexec=(preexec or {}).get(args.scenario))
-            try:
-                s.start()
-                run(s)
-            except errors:
-                s.save_failure(f"{artifact_prefix}{args.scenario}-{args.screen}")
-                raise
-    except Skipped as e:
-        print(f"skipped {args.scenario}: {e}")
-        return SKIP
-    except errors as e:
-        print(f"FAILED {args.scenario} at {args.screen}: {e}", file=sys.stderr)
-        return 1
-    print(f"passed {args.scenario} at {args.screen}")
-    return 0
 
 
 def main():

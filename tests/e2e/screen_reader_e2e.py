@@ -17,9 +17,8 @@ sys.dont_write_bytecode = True  # keep the source tree free of caches
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import atspi  # noqa: E402
-from accessibility_e2e import Reader, focus_name, wait_focus  # noqa: E402
-from desktop import wait_until  # noqa: E402
-from orvanta_e2e import check, files_equal, reference_file, run_main  # noqa: E402
+from atspi import Reader, focus_name, wait_focus  # noqa: E402
+from harness import check, files_equal, reference_file, run_main, wait_until  # noqa: E402
 
 # What the bars read as text, for a review of the screen.
 BAR_TEXTS = [("Length", "Length 1.0 Sec"), ("Left Freq", "Left Freq 440 Hz"),
@@ -41,10 +40,12 @@ def scenario_where_and_what(s, bus):
         told = atspi.text(r.control(name))
         check(told == shown, f"the {name} bar reads {told!r}, expected {shown!r}")
 
-    out = os.path.join(s.d.workdir, "told.wav")
+    out = s.path("told.wav")
     ref = reference_file(s, "reference.wav", [])
-    atspi.set_text(r.control("Filename"), out)
-    wait_until(lambda: atspi.text(r.control("Filename")) == out, 5, "the file name to be set")
+    # A relative name: short whatever $TMPDIR is, in the program's folder.
+    atspi.set_text(r.control("Filename"), "told.wav")
+    wait_until(lambda: atspi.text(r.control("Filename")) == "told.wav", 5,
+               "the file name to be set")
     s.d.activate(s.window)
     # As the user goes: four Tabs from Filename to Make File, Space, Return.
     for _ in range(4):
@@ -54,7 +55,7 @@ def scenario_where_and_what(s, bus):
     r.box("ATTENTION")
     s.d.key("Return")
     size = os.path.getsize(ref)
-    done = f"File written: {out}, {size} bytes."
+    done = f"File written: told.wav, {size} bytes."  # the name as typed
     atspi.find(r.frame, done, "notification", lambda o: atspi.has_state(o, "showing"), timeout=60)
     check(os.path.getsize(out) == size and files_equal(out, ref),
           "the window's file differs from orvanta-cli's")
@@ -114,7 +115,7 @@ def flag_after_start(flag):
         now = focus_name(r)
         check(now in ("Length", None), f"Tab moved the focus to {now} after {flag} was cleared")
         check(s.shot().data == shown.data, f"Tab changed the window after {flag} was cleared")
-        s.click((190, 284))  # Exit
+        s.press("Exit")
         check(s.exit_status() == 0, "Exit should end with status 0")
     return scenario
 

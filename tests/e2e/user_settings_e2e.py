@@ -18,7 +18,6 @@ scale_1.25, scale_1.5, scale_2: the window at QT_SCALE_FACTOR 1.25, 1.5
   strip is erased after the run.
 """
 
-import math
 import os
 import signal
 import subprocess
@@ -27,56 +26,12 @@ import sys
 sys.dont_write_bytecode = True  # keep the source tree free of caches
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from desktop import PANEL, SHADOW, WHITE, Desktop, DesktopError, is_dark, wait_until  # noqa: E402
-from orvanta_e2e import (FILE_NAME_EDIT, TEXT_HEIGHT, CheckFailed, Session, check,  # noqa: E402
-                         files_equal, is_blue_text, is_dimmed_text, reference_file, right_edge)
+from desktop import PANEL, SHADOW, WHITE, DesktopError, is_dark  # noqa: E402
+from harness import (TEXT_HEIGHT, CheckFailed, Desktop, LogicalImage, ScaledSession, check,  # noqa: E402
+                     files_equal, is_blue_text, is_dimmed_text, reference_file, right_edge,
+                     wait_until)
 
 SKIP = 77
-
-
-class LogicalImage:
-    """A screenshot of a scaled window seen in logical pixels: each is the
-    screen pixel at its centre."""
-
-    def __init__(self, img, scale):
-        self.img = img
-        self.scale = scale
-        self.width = int(img.width / scale)
-        self.height = int(img.height / scale)
-
-    def at(self, x, y):
-        return int((x + 0.5) * self.scale), int((y + 0.5) * self.scale)
-
-    def pixel(self, x, y):
-        return self.img.pixel(*self.at(x, y))
-
-    def region(self, x0, y0, x1, y1):
-        return [self.pixel(x, y) for y in range(y0, y1) for x in range(x0, x1)]
-
-
-class ScaledSession(Session):
-    """A session whose screenshots and clicks are in logical pixels."""
-
-    def __init__(self, *args, scale=1.0, **kw):
-        super().__init__(*args, **kw)
-        self.scale = scale
-
-    def raw_shot(self):
-        return self.d.screenshot(self.window)
-
-    def shot(self):
-        return LogicalImage(self.raw_shot(), self.scale)
-
-    def banner_drawn(self, img):
-        # The banner's bottom row, white, on a screen row of its logical row
-        # (the rows above blend it with the picture).
-        rows = range(int((self.banner_y + 82) * self.scale), math.ceil((self.banner_y + 83) * self.scale))
-        return any(all(img.img.pixel(int((x + 0.5) * self.scale), y) == WHITE for x in (11, 200, 424))
-                   for y in rows)
-
-    def click(self, where):
-        x, y = where
-        self.d.click(self.window, int((x + 0.5) * self.scale), int((y + 0.5) * self.scale))
 
 
 def scenario_russian_name(s):
@@ -84,7 +39,7 @@ def scenario_russian_name(s):
     name = "\u0442\u0435\u0441\u0442 \u0142.wav"  # "тест ł.wav"
     folder = os.fsencode(s.d.workdir)
     before = set(os.listdir(folder))
-    s.click(FILE_NAME_EDIT)
+    s.press("Filename")
     s.d.key("ctrl+a", "BackSpace")
     # The Cyrillic letters and the space through the Russian layout's own
     # keys; the l with stroke, which it lacks, and the Latin ending after
@@ -100,7 +55,7 @@ def scenario_russian_name(s):
     check(made == [os.fsencode(name)], f"expected the file {os.fsencode(name)!r}, found {made!r}")
     check(files_equal(os.path.join(s.d.workdir, name), ref),
           "the window's file differs from orvanta-cli's")
-    s.click((190, 284))  # Exit
+    s.press("Exit")
     check(s.exit_status() == 0, "Exit should end with status 0")
 
 
@@ -115,20 +70,20 @@ general="DejaVu Sans,12,-1,5,400,0,0,0,0,0,0,0,0,0,0,1"
 
 def info_and_box(s):
     """Screenshots of the Info dialog and of the Make File confirmation."""
-    s.click((310, 284))  # Info
+    s.press("Info")
     dialog = s.d.wait_window("Information")
     s.d.run(["xdotool", "mousemove", str(s.d.width - 1), str(s.d.height - 1)])
     s.d.activate(dialog)
     info = wait_until(lambda: s.d.screenshot(dialog), 5, "the Info dialog's picture")
     s.d.key("Escape")
     s.d.wait_no_window("Information")
-    s.click((70, 284))  # Make File
+    s.press("Make File")
     box = s.d.wait_window("ATTENTION")
     s.d.activate(box)
     box_size = s.d.geometry(box)[2:]
     s.d.key("Escape")
     s.d.wait_no_window("ATTENTION")
-    s.click((190, 284))  # Exit
+    s.press("Exit")
     check(s.exit_status() == 0, "Exit should end with status 0")
     return info, box_size
 
@@ -140,7 +95,7 @@ def scenario_info_in_desktop_font(s):
     with open(os.path.join(config, "qt6ct", "qt6ct.conf"), "w") as f:
         f.write(QT6CT_CONF)
     s.d.env = dict(s.d.env, QT_QPA_PLATFORMTHEME="qt6ct", XDG_CONFIG_HOME=config)
-    themed = ScaledSession(s.d, s.orvanta, s.cli, s.artifacts)
+    themed = ScaledSession(s.d, s.orvanta, s.cli, s.artifacts, controls=s.controls_path)
     themed.shift, themed.banner_y = s.shift, s.banner_y
     themed.start()
     large, large_box = info_and_box(themed)
@@ -229,13 +184,13 @@ def scenario_scaled(scale):
             check(blocks > 20 and share < 0.8,
                   f"the frame title looks pixel-doubled ({share:.0%} of {blocks} blocks uniform)")
         ref = reference_file(s, "reference.wav", [])
-        out = os.path.join(s.d.workdir, "scaled.wav")
-        s.enter_file_name(out)
+        out = s.path("scaled.wav")
+        s.enter_file_name("scaled.wav")  # relative: short whatever $TMPDIR is
         s.make_file_and_answer("Return")
         s.wait_run_finished(out, os.path.getsize(ref))
         check(files_equal(out, ref), "the window's file differs from orvanta-cli's")
         check_scaled_layout(s, s.shot())
-        s.click((190, 284))  # Exit
+        s.press("Exit")
         check(s.exit_status() == 0, "Exit should end with status 0")
     return run
 
@@ -257,6 +212,8 @@ def main():
     parser.add_argument("--cli", required=True)
     parser.add_argument("--screen", default="1024x768")
     parser.add_argument("--artifacts")
+    parser.add_argument("--controls", default=os.environ.get("ORVANTA_CONTROL_PLACES"),
+                        help="the window's control table (control_places.json)")
     args = parser.parse_args()
     scale, run = SCENARIOS[args.scenario]
     width, height = (int(v) for v in args.screen.split("x"))
@@ -272,7 +229,7 @@ def main():
                 env["QT_SCALE_FACTOR"] = str(scale)
             d.env = env
             s = ScaledSession(d, os.path.abspath(args.orvanta), os.path.abspath(args.cli),
-                              args.artifacts, scale=scale)
+                              args.artifacts, scale=scale, controls=args.controls)
             # The layout shift follows the logical screen width.
             s.shift = 4 if int(width / scale) > 800 else 0
             s.banner_y = 183 + (3 * s.shift) // 4

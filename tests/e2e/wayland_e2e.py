@@ -30,16 +30,16 @@ import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.dont_write_bytecode = True  # keep the source tree free of caches
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import atspi  # noqa: E402
-from desktop import (PR_SET_PDEATHSIG, Desktop, DesktopError, Image, _libc,  # noqa: E402
-                     stop_processes, wait_until)
-from orvanta_e2e import CheckFailed, Session, check, files_equal  # noqa: E402
+from desktop import DesktopError, Image  # noqa: E402
+from harness import (AccessibilityBus, AtspiError, CheckFailed, Desktop,  # noqa: E402
+                     ScaledSession, check, files_equal, make_scratch_folder,
+                     remove_scratch_folder, spawn, stop_processes, wait_until)
 
 SCREEN = (1024, 768)
 # Variables that would steer the program to another display or platform.
@@ -50,7 +50,6 @@ FOREIGN = ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE",
 
 def x11_client_area(orvanta, cli, scale=1):
     """The client area as the X11 desktop shows it at start."""
-    from user_settings_e2e import ScaledSession
     with Desktop(SCREEN[0] * scale, SCREEN[1] * scale) as d:
         if scale != 1:
             d.env = dict(d.env or os.environ, QT_SCALE_FACTOR=str(scale))
@@ -93,11 +92,14 @@ class WaylandSession:
 
     def __init__(self, scale=1):
         self.scale = scale
-        self.workdir = tempfile.mkdtemp(prefix="orvanta-wayland-")
-        self.runtime = os.path.join(self.workdir, "runtime")
+        self.workdir = make_scratch_folder("orvanta-wayland-")
+        # Short names: the socket's path must stay within the 108 bytes of
+        # a socket name however long $TMPDIR is. The folder is the
+        # session's own, so the name is free.
+        self.runtime = os.path.join(self.workdir, "rt")
         os.mkdir(self.runtime, 0o700)
         os.chmod(self.runtime, 0o700)  # whatever the umask
-        self.socket = f"orvanta-e2e-{os.getpid()}"
+        self.socket = "wl"
         self.procs = []
         self.bus = None
         base = {k: v for k, v in os.environ.items() if k not in FOREIGN}
@@ -107,11 +109,7 @@ class WaylandSession:
         os.mkdir(self.shots)
 
     def spawn(self, argv, env, **kw):
-        proc = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, start_new_session=True,
-                                preexec_fn=lambda: _libc().prctl(PR_SET_PDEATHSIG, 9, 0, 0, 0),
-                                **kw)
-        self.procs.append(proc)
-        return proc
+        return spawn(argv, self.procs, env=env, **kw)
 
     def start_weston(self):
         log = open(os.path.join(self.workdir, "weston.log"), "wb")
@@ -131,7 +129,7 @@ class WaylandSession:
     def start_bus(self):
         """A session bus with the AT-SPI bus on it, for the program and for
         reading it; self.env then names that session bus."""
-        self.bus = atspi.AccessibilityBus(self.env, screen_reader=False)
+        self.bus = AccessibilityBus(self.env, screen_reader=False)
         self.bus.start()
         self.env = self.bus.env
 
@@ -160,7 +158,7 @@ class WaylandSession:
         stop_processes(self.procs)
         if self.bus:
             self.bus.close()
-        shutil.rmtree(self.workdir, ignore_errors=True)
+        remove_scratch_folder(self.workdir)
 
 
 # The scenario -----------------------------------------------------------
@@ -287,7 +285,7 @@ def main():
     args = parser.parse_args()
     args.orvanta = os.path.abspath(args.orvanta)
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(124))
-    errors = (CheckFailed, DesktopError, atspi.AtspiError, subprocess.TimeoutExpired)
+    errors = (CheckFailed, DesktopError, AtspiError, subprocess.TimeoutExpired)
     w = None
     try:
         args.x11_picture = x11_client_area(args.orvanta, args.cli, args.scale)

@@ -6,11 +6,14 @@
 #include <filesystem>
 #include <new>
 #include <string>
+#include <sys/xattr.h>
 
 #include "engine/tone_plan.h"
-#include "engine/tone_writer.h"
+#include "engine/output/file_service.h"
+#include "engine/output/tone_writer.h"
 #include "engine/tone_settings.h"
 #include "tests/engine/file_name.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 bool Counting = false;
@@ -62,27 +65,36 @@ TEST(NoAllocation, CountingSeesAnAllocation) {
   EXPECT_GE(Allocations, 2);
 }
 
+// New files and replaced ones (with an attribute to carry over), through
+// unnamed and named temporaries alike.
 TEST(NoAllocation, PlanOpenAndWriteAllocateNothing) {
-  const std::string path =
-      (std::filesystem::temp_directory_path() / ("orvanta-alloc-" + std::to_string(::getpid()) + ".wav")).string();
-  for (const ToneSettings& s : {ToneSettings{}, ToneSettings{1, 8, 11025, 37, 10000, 0, true},
-                                ToneSettings{2, 16, 44100, 100, 440, 1000}}) {
-    static ToneState state;
-    state = ToneState{};
-    Apply(s, state);
-    SetFileName(state, path.c_str());
-    int progressCalls = 0;
-    Allocations = 0;
-    Counting = true;
-    PlanToneFile(state);
-    const bool open = OpenToneFile(state);
-    if (open) WriteToneFile(state, [](ToneState&, void* n) { ++*static_cast<int*>(n); }, &progressCalls);
-    Counting = false;
-    ASSERT_TRUE(open);
-    EXPECT_GT(progressCalls, 0);
-    EXPECT_EQ(Allocations, 0);
+  const ScratchFolder scratch;
+  const std::string path = (scratch / "alloc.wav").string();
+  for (const bool named : {false, true}) {
+    for (const ToneSettings& s : {ToneSettings{}, ToneSettings{1, 8, 11025, 37, 10000, 0, true},
+                                  ToneSettings{2, 16, 44100, 100, 440, 1000}}) {
+      static ToneFile state;
+      state = ToneFile{};
+      Apply(s, state);
+      SetFileName(state, path.c_str());
+      const bool existed = std::filesystem::exists(path);
+      if (existed) ::setxattr(path.c_str(), "user.kept", "yes", 3, 0);
+      InjectedFileFault seam;
+      seam.NamedOnly = named;
+      InjectFileFault(seam);
+      int progressCalls = 0;
+      Allocations = 0;
+      Counting = true;
+      PlanToneFile(state);
+      const bool open = OpenToneFile(state);
+      if (open) WriteToneFile(state, [](ToneState&, void* n) { ++*static_cast<int*>(n); }, &progressCalls);
+      Counting = false;
+      ClearFileFault();
+      ASSERT_TRUE(open);
+      EXPECT_GT(progressCalls, 0);
+      EXPECT_EQ(Allocations, 0) << (named ? "named" : "unnamed") << (existed ? ", replacing" : ", new");
+    }
   }
-  std::filesystem::remove(path);
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
-// Output bound to a system path: the name holds the old file or the whole
-// new one, never a part.
+// Output bound to a name: the name holds the old file or the whole new
+// one, never a part, through an unnamed temporary where the filesystem has
+// them and a named one elsewhere (the seam's NamedOnly stands for such a
+// filesystem).
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -12,7 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/file_service.h"
+#include "engine/output/file_service.h"
+#include "tests/support/scratch_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -23,19 +28,19 @@ std::string Read(const fs::path& p) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-class PathOutput : public testing::Test {
+// An extended attribute's bytes, or "" when there is none.
+std::string Attribute(const fs::path& p, const char* name) {
+  char value[4096];
+  const ssize_t n = ::getxattr(p.c_str(), name, value, sizeof value);
+  return n < 0 ? std::string() : std::string(value, static_cast<std::size_t>(n));
+}
+
+constexpr bool Ways[] = {false, true};  // unnamed, named temporary
+const char* WayName(bool named) { return named ? "named temporary" : "unnamed temporary"; }
+
+class PathOutput : public InScratchFolder {
  protected:
-  void SetUp() override {
-    Dir = fs::temp_directory_path() /
-          ("orvanta-path-" + std::to_string(::getpid()) + "-" +
-           testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(Dir);
-    fs::create_directories(Dir);
-  }
-  void TearDown() override {
-    ClearFileFault();
-    fs::remove_all(Dir);
-  }
+  void TearDown() override { ClearFileFault(); }
 
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
@@ -44,11 +49,17 @@ class PathOutput : public testing::Test {
     return names;
   }
 
+  static void UseNamed(bool named) {
+    InjectedFileFault seam;
+    seam.NamedOnly = named;
+    InjectFileFault(seam);
+  }
+
   // Creates, writes `text` in two writes and closes; the code of the first
   // failure, or 0.
   static std::uint16_t WriteWhole(const std::string& path, const std::string& text) {
     OutputFile file;
-    BindOutputPath(file, path.c_str());
+    BindOutput(file, path.c_str());
     CreateOutput(file, 1);
     if (const std::uint16_t code = IoResult()) return code;
     std::uint16_t written = 0;
@@ -61,30 +72,39 @@ class PathOutput : public testing::Test {
     return IoResult();
   }
 
-  fs::path Dir;
+  const fs::path Dir = Scratch.Path();
 };
 
 TEST_F(PathOutput, ReplacesOnlyOnceClosed) {
-  const fs::path target = Dir / "a.wav";
-  { std::ofstream(target) << "old"; }
-  OutputFile file;
-  BindOutputPath(file, target.c_str());
-  CreateOutput(file, 1);
-  ASSERT_EQ(IoResult(), 0);
-  std::uint16_t written = 0;
-  WriteOutput(file, "new data", 8, written);
-  ASSERT_EQ(IoResult(), 0);
-  // While the run goes on, the name still holds the old file, and the
-  // temporary beside it says what it is.
-  EXPECT_EQ(Read(target), "old");
-  const std::vector<std::string> during = Names();
-  ASSERT_EQ(during.size(), 2u);
-  EXPECT_EQ(during[0].rfind(".a.wav.orvanta-partial-", 0), 0u) << during[0];
-  EXPECT_EQ(during[0].size(), std::string(".a.wav.orvanta-partial-").size() + 6);
-  CloseOutput(file);
-  ASSERT_EQ(IoResult(), 0);
-  EXPECT_EQ(Read(target), "new data");
-  EXPECT_EQ(Names(), std::vector<std::string>{"a.wav"});
+  for (const bool named : Ways) {
+    const fs::path target = Dir / "a.wav";
+    { std::ofstream(target) << "old"; }
+    UseNamed(named);
+    OutputFile file;
+    BindOutput(file, target.c_str());
+    CreateOutput(file, 1);
+    ASSERT_EQ(IoResult(), 0);
+    EXPECT_EQ(file.Pending.Way, named ? WriteWay::Named : WriteWay::Unnamed);
+    std::uint16_t written = 0;
+    WriteOutput(file, "new data", 8, written);
+    ASSERT_EQ(IoResult(), 0);
+    // While the run goes on, the name still holds the old file; a named
+    // temporary beside it says what it is, an unnamed one is not seen.
+    EXPECT_EQ(Read(target), "old");
+    const std::vector<std::string> during = Names();
+    if (named) {
+      ASSERT_EQ(during.size(), 2u);
+      EXPECT_EQ(during[0].rfind(".a.wav.orvanta-partial-", 0), 0u) << during[0];
+      EXPECT_EQ(during[0].size(), std::string(".a.wav.orvanta-partial-").size() + 6);
+    } else {
+      EXPECT_EQ(during, std::vector<std::string>{"a.wav"});
+    }
+    CloseOutput(file);
+    ASSERT_EQ(IoResult(), 0);
+    EXPECT_EQ(Read(target), "new data");
+    EXPECT_EQ(Names(), std::vector<std::string>{"a.wav"});
+    fs::remove(target);
+  }
 }
 
 TEST_F(PathOutput, FailureKeepsTheOldFileAndRemovesTheTemporary) {
@@ -97,37 +117,77 @@ TEST_F(PathOutput, FailureKeepsTheOldFileAndRemovesTheTemporary) {
       {"short write", {2, 0, true}},
       {"close error", {0, 0, false, EIO}},
   };
-  for (const auto& c : cases) {
-    for (const bool existed : {true, false}) {
-      const fs::path target = Dir / "keep.wav";
-      fs::remove(target);
-      if (existed) std::ofstream(target) << "previous";
-      InjectFileFault(c.fault);
-      EXPECT_EQ(WriteWhole(target, "0123456789"), 101) << c.what;
-      if (existed) {
-        EXPECT_EQ(Read(target), "previous") << c.what;
-        EXPECT_EQ(Names(), std::vector<std::string>{"keep.wav"}) << c.what;
-      } else {
-        EXPECT_TRUE(Names().empty()) << c.what;
+  for (const bool named : Ways) {
+    for (const auto& c : cases) {
+      for (const bool existed : {true, false}) {
+        const fs::path target = Dir / "keep.wav";
+        fs::remove(target);
+        if (existed) std::ofstream(target) << "previous";
+        InjectedFileFault fault = c.fault;
+        fault.NamedOnly = named;
+        InjectFileFault(fault);
+        EXPECT_EQ(WriteWhole(target, "0123456789"), 101) << c.what << ", " << WayName(named);
+        if (existed) {
+          EXPECT_EQ(Read(target), "previous") << c.what;
+          EXPECT_EQ(Names(), std::vector<std::string>{"keep.wav"}) << c.what;
+        } else {
+          EXPECT_TRUE(Names().empty()) << c.what;
+        }
       }
     }
   }
 }
 
-TEST_F(PathOutput, KeepsPermissionBitsAndNewFilesFollowTheUmask) {
-  const fs::path old = Dir / "old.wav";
-  { std::ofstream(old) << "x"; }
-  ::chmod(old.c_str(), 0640);
-  ASSERT_EQ(WriteWhole(old, "replaced"), 0);
-  struct stat st;
-  ASSERT_EQ(::stat(old.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0640u);
+// The replacement keeps the old file's mode and user attributes; a new file
+// gets what any writer's new file gets, with the umask or under the
+// folder's default ACL, whichever way it is written.
+TEST_F(PathOutput, KeepsModeAndAttributesAndNewFilesGetAWritersAccess) {
+  for (const bool named : Ways) {
+    UseNamed(named);
+    const fs::path old = Dir / "old.wav";
+    { std::ofstream(old) << "x"; }
+    ::chmod(old.c_str(), 0640);
+    ASSERT_EQ(::setxattr(old.c_str(), "user.origin", "kept", 4, 0), 0);
+    ASSERT_EQ(WriteWhole(old, "replaced"), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(old.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u) << WayName(named);
+    EXPECT_EQ(Attribute(old, "user.origin"), "kept") << WayName(named);
+    EXPECT_EQ(Read(old), "replaced");
 
-  const mode_t mask = ::umask(027);
-  ASSERT_EQ(WriteWhole(Dir / "new.wav", "fresh"), 0);
-  ::umask(mask);
-  ASSERT_EQ(::stat((Dir / "new.wav").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0640u);
+    // What a plain writer's new file gets, beside ours.
+    for (const bool defaultAcl : {false, true}) {
+      const fs::path folder = Dir / (defaultAcl ? "acl" : "plain");
+      fs::create_directories(folder);
+      if (defaultAcl) {
+        // user::rwx user:65534:rw- group::r-x mask::rwx other::r-x
+        const unsigned char acl[] = {2, 0, 0, 0, 1, 0, 7, 0, 0xff, 0xff, 0xff, 0xff, 2, 0, 6, 0, 0xfe, 0xff, 0, 0,
+                                     4, 0, 5, 0, 0xff, 0xff, 0xff, 0xff, 0x10, 0, 7, 0, 0xff, 0xff, 0xff, 0xff,
+                                     0x20, 0, 5, 0, 0xff, 0xff, 0xff, 0xff};
+        if (::setxattr(folder.c_str(), "system.posix_acl_default", acl, sizeof acl, 0) != 0)
+          GTEST_SKIP() << "this filesystem takes no ACLs";
+      }
+      const mode_t mask = ::umask(027);
+      const int plain = ::open((folder / "plain.wav").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+      const std::uint16_t code = WriteWhole(folder / "new.wav", "fresh");
+      ::umask(mask);
+      ASSERT_GE(plain, 0);
+      ::close(plain);
+      ASSERT_EQ(code, 0);
+      struct stat ours {}, theirs {};
+      ASSERT_EQ(::stat((folder / "new.wav").c_str(), &ours), 0);
+      ASSERT_EQ(::stat((folder / "plain.wav").c_str(), &theirs), 0);
+      EXPECT_EQ(ours.st_mode & 07777, theirs.st_mode & 07777) << WayName(named) << (defaultAcl ? ", default ACL" : "");
+      EXPECT_EQ(Attribute(folder / "new.wav", "system.posix_acl_access"),
+                Attribute(folder / "plain.wav", "system.posix_acl_access"))
+          << WayName(named);
+      if (defaultAcl) {
+        EXPECT_NE(Attribute(folder / "new.wav", "system.posix_acl_access"), "");
+      }
+      fs::remove_all(folder);
+    }
+    fs::remove(old);
+  }
 }
 
 TEST_F(PathOutput, SymbolicLinkStaysAndItsFileIsReplaced) {
@@ -170,7 +230,7 @@ TEST_F(PathOutput, NonRegularTargetsAreWrittenInPlace) {
   EXPECT_EQ(WriteWhole(Dir.string(), "x"), 5);  // a folder cannot be written
   EXPECT_EQ(WriteWhole((Dir / "no" / "such.wav").string(), "x"), 3);
   EXPECT_EQ(WriteWhole("", "x"), 3);
-  EXPECT_EQ(WriteWhole(Dir.string() + "/no-such-folder/", "x"), 5);
+  EXPECT_EQ(WriteWhole(Dir.string() + "/no-such-folder/", "x"), 5);  // EISDIR, as the kernel says
   EXPECT_TRUE(Names().empty());
 }
 
@@ -209,15 +269,17 @@ TEST(PipeOutput, HeaderGoesOutWithTheFirstBlock) {
 TEST(TemporaryName, CutsLongNamesAtACharacterBoundary) {
   std::string base;
   for (int i = 0; i < 80; ++i) base += "\xE6\xB5\x8B";  // 240 bytes, 80 characters
-  const std::string name = TemporaryNameFor("dir/sub/" + base, "AbC123");
-  ASSERT_EQ(name.rfind("dir/sub/.", 0), 0u);
-  const std::string own = name.substr(8);
+  char name[MaxNameBytes + 1];
+  TemporaryNameOf(base.c_str(), "AbC123", name);
+  const std::string own = name;
+  ASSERT_EQ(own.rfind('.', 0), 0u);
   EXPECT_LE(own.size(), 255u);
   EXPECT_EQ(own.substr(own.size() - 23), ".orvanta-partial-AbC123");
   const std::string kept = own.substr(1, own.size() - 24);
   EXPECT_EQ(kept.size() % 3, 0u);
   EXPECT_EQ(base.rfind(kept, 0), 0u);
-  EXPECT_EQ(TemporaryNameFor("a.wav", "XYZ789"), ".a.wav.orvanta-partial-XYZ789");
+  TemporaryNameOf("a.wav", "XYZ789", name);
+  EXPECT_STREQ(name, ".a.wav.orvanta-partial-XYZ789");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "engine/tone_writer.h"
+#include "engine/output/tone_writer.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -14,36 +14,39 @@
 #include <string>
 #include <vector>
 
-#include "engine/fatal_io_error.h"
+#include "engine/output/fatal_io_error.h"
 #include "engine/synthesis.h"
 #include "engine/tone_plan.h"
 #include "engine/tone_settings.h"
 #include "tests/engine/file_name.h"
+#include "tests/support/scratch_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+// Each test works in a scratch folder of its own, which is also the working
+// folder, so that names stay short enough for the 80-byte name buffer
+// whatever $TMPDIR is. A death test's child takes over its parent's folder.
 class ToneWriter : public testing::Test {
  protected:
   void SetUp() override {
-    std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
-    for (char& c : test)
-      if (c == '/') c = '-';
-    // Relative to the working folder (the build tree) so that names fit the
-    // 80-byte name buffer, and without the pid: a death test's child runs
-    // SetUp again and must find the same folder.
-    Dir = fs::path("writer-" + test);
-    fs::remove_all(Dir);
+    Scratch.ShareWithChildren();
+    Back = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_EQ(::chdir(Scratch.Path().c_str()), 0);
+    Dir = fs::path("out");
     fs::create_directories(Dir);
     ClearFileFault();
   }
   void TearDown() override {
     ClearFileFault();
-    fs::remove_all(Dir);
+    ScratchFolder::Unshare();
+    if (Back >= 0 && ::fchdir(Back) == 0) ::close(Back);
   }
   std::string PathOf(const char* name) const { return (Dir / name).string(); }
 
+  ScratchFolder Scratch;
+  int Back = -1;
   fs::path Dir;
 };
 
@@ -59,12 +62,12 @@ struct Progress {
 
 void Record(ToneState& state, void* context) {
   auto* p = static_cast<Progress*>(context);
-  p->Written.push_back(state.BytesWritten);
+  p->Written.push_back(static_cast<ToneFile&>(state).BytesWritten);
   p->Done.push_back(state.SamplesDone);
 }
 
 TEST_F(ToneWriter, DefaultRunWritesTheWholeFile) {
-  ToneState state;
+  ToneFile state;
   Apply({}, state);
   const std::string path = PathOf("default.wav");
   SetFileName(state, path.c_str());
@@ -86,7 +89,7 @@ TEST_F(ToneWriter, DefaultRunWritesTheWholeFile) {
   // The file: the header, then the samples as FillBlock makes them, then the trailer.
   const auto file = ReadAll(path);
   ASSERT_EQ(file.size(), 88292u);
-  ToneState again;
+  ToneFile again;
   Apply({}, again);
   PlanToneFile(again);
   std::vector<std::uint8_t> expected(reinterpret_cast<const std::uint8_t*>(&again.Header),
@@ -107,7 +110,7 @@ TEST_F(ToneWriter, DefaultRunWritesTheWholeFile) {
 TEST_F(ToneWriter, FileSizesMatchThePlan) {
   const ToneSettings cases[] = {{1, 8, 11025, 1}, {2, 8, 22050, 13}, {1, 16, 44100, 7, 0, 0, true}};
   for (const auto& c : cases) {
-    ToneState state;
+    ToneFile state;
     Apply(c, state);
     const std::string path = PathOf("size.wav");
     SetFileName(state, path.c_str());
@@ -127,7 +130,7 @@ TEST_F(ToneWriter, FileSizesMatchThePlan) {
 TEST_F(ToneWriter, GatheredWritesMakeTheSameFile) {
   const ToneSettings cases[] = {{}, {1, 8, 11025, 1}, {2, 8, 22050, 13, 440, 1000, true}, {2, 16, 44100, 100}};
   for (const auto& c : cases) {
-    ToneState state;
+    ToneFile state;
     Apply(c, state);
     const std::string blockwise = PathOf("blockwise.wav"), gathered = PathOf("gathered.wav");
     SetFileName(state, blockwise.c_str());
@@ -161,7 +164,7 @@ TEST_F(ToneWriter, GatheredWritesMakeTheSameFile) {
 TEST_F(ToneWriter, InPlaceWriteEndsAsTheSameFile) {
   const std::string replaced = PathOf("replaced.wav");
   {
-    ToneState state;
+    ToneFile state;
     Apply({}, state);
     SetFileName(state, replaced.c_str());
     PlanToneFile(state);
@@ -179,7 +182,9 @@ TEST_F(ToneWriter, InPlaceWriteEndsAsTheSameFile) {
       {"blockwise", "", 0, false, true},
       {"gathered", "", 0, true, true},
       {"after other output", "leading text\n", 0, false, true},
-      {"appending", "leading text\n", O_APPEND, true, false},
+      // Written from the end with O_APPEND cleared meanwhile, and given back.
+      {"appending", "leading text\n", O_APPEND, true, true},
+      {"appending, block by block", "leading text\n", O_APPEND, false, true},
   };
   for (const auto& c : cases) {
     const std::string path = PathOf("in-place.wav");
@@ -187,7 +192,8 @@ TEST_F(ToneWriter, InPlaceWriteEndsAsTheSameFile) {
     const int fd = ::open(path.c_str(), O_WRONLY | c.flags);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::lseek(fd, 0, SEEK_END), static_cast<off_t>(c.before.size()));
-    ToneState state;
+    const int shared = ::dup(fd);  // the same open file, as a shell's `>>` leaves it
+    ToneFile state;
     Apply({}, state);
     PlanToneFile(state);
     BindOutputDescriptor(state.OutFile, fd);
@@ -203,6 +209,8 @@ TEST_F(ToneWriter, InPlaceWriteEndsAsTheSameFile) {
     std::vector<std::uint8_t> expected(c.before.begin(), c.before.end());
     expected.insert(expected.end(), whole.begin(), whole.end());
     EXPECT_EQ(ReadAll(path), expected) << c.what;
+    EXPECT_EQ(::fcntl(shared, F_GETFL) & O_APPEND, c.flags & O_APPEND) << c.what;
+    ::close(shared);
   }
 }
 
@@ -211,7 +219,7 @@ TEST_F(ToneWriter, GatheredWriteFailsWithTheBlockLocation) {
   const std::string path = PathOf("gathered-fail.wav");
   EXPECT_EXIT(
       {
-        static ToneState state;
+        static ToneFile state;
         static std::uint8_t staging[3 * 4096];
         Apply({}, state);
         SetFileName(state, path.c_str());
@@ -229,7 +237,7 @@ TEST_F(ToneWriter, GatheredWriteFailsWithTheBlockLocation) {
 TEST_F(ToneWriter, ExistingFileIsReplaced) {
   const std::string path = PathOf("old.wav");
   { std::ofstream(path) << std::string(100000, 'x'); }
-  ToneState state;
+  ToneFile state;
   Apply({1, 8, 11025, 1}, state);
   SetFileName(state, path.c_str());
   PlanToneFile(state);
@@ -244,7 +252,7 @@ TEST_F(ToneWriter, NameThatCannotBeCreated) {
     int err;
   } cases[] = {{PathOf("missing/dir/x.wav"), ENOENT}, {"", ENOENT}, {Dir.string(), EISDIR}};
   for (const auto& c : cases) {
-    ToneState state;
+    ToneFile state;
     Apply({}, state);
     SetFileName(state, c.name.c_str());
     PlanToneFile(state);
@@ -262,7 +270,8 @@ TEST(FileService, ErrorCodesAndClearing) {
     int err;
     std::uint16_t code;
   } cases[] = {{ENOSPC, 101}, {EIO, 101}, {EFBIG, 101}, {EDQUOT, 101}, {EROFS, 150}, {EBADF, 6}, {EACCES, 5}};
-  const std::string path = (fs::temp_directory_path() / ("orvanta-codes-" + std::to_string(::getpid()))).string();
+  const ScratchFolder scratch;
+  const std::string path = (scratch / "codes.wav").string();
   for (const auto& c : cases) {
     OutputFile file;
     BindOutput(file, path.c_str());
@@ -295,7 +304,6 @@ TEST(FileService, ErrorCodesAndClearing) {
   CloseOutput(file);
   EXPECT_EQ(IoResult(), 103);
   ClearFileFault();
-  fs::remove(path);
 }
 
 TEST(FatalIoError, TextFillsTheTemplate) {
@@ -336,7 +344,7 @@ void RunFailing(const Failure& f, const std::string& path) {
     const rlimit limit{static_cast<rlim_t>(f.sizeLimit), static_cast<rlim_t>(f.sizeLimit)};
     ::setrlimit(RLIMIT_FSIZE, &limit);
   }
-  static ToneState state;
+  static ToneFile state;
   Apply({}, state);
   SetFileName(state, path.c_str());
   PlanToneFile(state);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/file_service.h"
+#include "engine/output/file_service.h"
 #include "tests/support/scratch_folder.h"
 
 namespace fs = std::filesystem;

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks of the Debian package that scripts/package makes.
 
-Usage: check_package.py CHECK --deb PATH --version VERSION [--e2e DIR]
+Usage: check_package.py CHECK --deb PATH --version VERSION --source-date-epoch SECONDS
+                        [--e2e DIR --controls FILE] [--source DIR]
 
 CHECK is one of:
   contents  control fields, the exact file list with modes and owners,
@@ -14,14 +15,28 @@ CHECK is one of:
   window    the extracted window program, driven under Xvfb by the desktop
             tests' harness, lays out its window and writes the same file as
             the extracted orvanta-cli
+  reproducible
+            reprotest builds the package twice more from copies of the
+            source at two other paths, with different clocks, time zones,
+            locales, umasks, home folders and environments; both packages
+            and this one must be the same bytes, diffoscope shows where they
+            are not
+
+--source-date-epoch is the time stamp the package was built with (the
+build's ORVANTA_SOURCE_DATE_EPOCH); --source is the source tree, which the
+reproducible check copies.
 """
 
 import argparse
 import gzip
+import hashlib
+import io
 import os
 import re
+import shutil
 import subprocess
 import sys
+import tarfile
 import tempfile
 import xml.etree.ElementTree as ElementTree
 
@@ -31,6 +46,7 @@ APPSTREAM_ID = "org.orvanta.orvanta"
 
 # Every entry of the package: mode, then path. Directories end with "/".
 EXPECTED_ENTRIES = [
+    ("drwxr-xr-x", "./"),
     ("drwxr-xr-x", "./usr/"),
     ("drwxr-xr-x", "./usr/bin/"),
     ("-rwxr-xr-x", "./usr/bin/orvanta"),
@@ -82,6 +98,48 @@ def field(deb, name):
     return run(["dpkg-deb", "-f", deb, name]).strip()
 
 
+def ar_members(deb):
+    """(name, mtime, uid, gid, body) of each member of the .deb's ar archive."""
+    with open(deb, "rb") as f:
+        data = f.read()
+    check(data.startswith(b"!<arch>\n"), f"{deb} is not an ar archive")
+    members = []
+    at = 8
+    while at < len(data):
+        header = data[at:at + 60]
+        check(len(header) == 60 and header[58:60] == b"`\n", f"bad ar header at byte {at}")
+        size = int(header[48:58])
+        body = data[at + 60:at + 60 + size]
+        members.append((header[0:16].decode().strip(), int(header[16:28]), int(header[28:34]),
+                        int(header[34:40]), body))
+        at += 60 + size + size % 2
+    return members
+
+
+def check_time_stamps(args):
+    """One time, one owner and one order throughout: the ar headers carry
+    the build's time stamp, and so does every member of control.tar and
+    data.tar, owned by root/root and in sorted order."""
+    epoch = args.source_date_epoch
+    members = ar_members(args.deb)
+    check([m[0] for m in members] == ["debian-binary", "control.tar.xz", "data.tar.xz"],
+          f"ar members {[m[0] for m in members]}")
+    for name, mtime, uid, gid, body in members:
+        check(mtime == epoch, f"ar member {name} has the time {mtime}, not {epoch}")
+        check(uid == 0 and gid == 0, f"ar member {name} is owned by {uid}:{gid}")
+        if not name.endswith(".tar.xz"):
+            continue
+        with tarfile.open(fileobj=io.BytesIO(body), mode="r:xz") as tar:
+            entries = tar.getmembers()
+        for entry in entries:
+            check(entry.mtime == epoch, f"{name}: {entry.name} has the time {entry.mtime}, not {epoch}")
+            check((entry.uid, entry.gid, entry.uname, entry.gname) == (0, 0, "root", "root"),
+                  f"{name}: {entry.name} is owned by {entry.uname}:{entry.gname} "
+                  f"({entry.uid}:{entry.gid})")
+        names = [entry.name for entry in entries]
+        check(names == sorted(names), f"{name}: members out of order: {names}")
+
+
 def check_contents(args, scratch):
     architecture = run(["dpkg", "--print-architecture"]).strip()
     check(os.path.basename(args.deb) == f"orvanta_{args.version}_{architecture}.deb",
@@ -113,6 +171,8 @@ def check_contents(args, scratch):
               f"Depends has no versioned libquadmath0: {depends}")
     else:
         check("libquadmath0" not in names, f"Depends has libquadmath0 on {architecture}: {depends}")
+
+    check_time_stamps(args)
 
     listing = run(["dpkg-deb", "-c", args.deb]).splitlines()
     entries = []
@@ -149,8 +209,10 @@ def check_contents(args, scratch):
 
 def check_lintian(args, scratch):
     # Exit status 0 even with errors unless asked; read the tags instead.
+    # lintian leaves a cache file in its temporary folder: the scratch one.
     result = subprocess.run(["lintian", "--fail-on", "none", args.deb], stdout=subprocess.PIPE,
-                            stderr=subprocess.STDOUT, text=True)
+                            stderr=subprocess.STDOUT, text=True,
+                            env=dict(os.environ, TMPDIR=scratch))
     print(result.stdout, end="")
     tags = [line for line in result.stdout.splitlines() if re.match(r"[EW]: ", line)]
     check(result.returncode == 0, f"lintian failed with status {result.returncode}")
@@ -225,8 +287,84 @@ def check_window(args, scratch):
         subprocess.run([sys.executable, os.path.join(args.e2e, "orvanta_e2e.py"), scenario,
                         "--orvanta", os.path.join(root, "usr/bin/orvanta"),
                         "--cli", os.path.join(root, "usr/bin/orvanta-cli"),
+                        *(["--controls", args.controls] if args.controls else []),
                         "--artifacts", os.path.join(os.path.dirname(args.deb), "package-failures")],
                        check=True)
+
+
+def copy_source(source, target):
+    """Copies the source tree without its build folders: the files git
+    tracks or would track, or everything but build*/ and out/ in a tree
+    without git."""
+    listed = subprocess.run(["git", "-C", source, "ls-files", "-z", "--cached", "--others",
+                             "--exclude-standard"], stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL)
+    toplevel = subprocess.run(["git", "-C", source, "rev-parse", "--show-toplevel"],
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    if (listed.returncode == 0 and toplevel.returncode == 0
+            and os.path.realpath(toplevel.stdout.strip()) == os.path.realpath(source)):
+        for name in sorted(set(listed.stdout.decode().split("\0")) - {""}):
+            path = os.path.join(source, name)
+            if not os.path.lexists(path):  # deleted, not yet committed
+                continue
+            os.makedirs(os.path.dirname(os.path.join(target, name)), exist_ok=True)
+            shutil.copy2(path, os.path.join(target, name), follow_symlinks=False)
+    else:
+        shutil.copytree(source, target, symlinks=True, ignore=lambda folder, names: [
+            n for n in names if os.path.samefile(folder, source)
+            and (n.startswith("build") or n in (".git", "out"))])
+
+
+def sha256(path):
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
+def check_reproducible(args, scratch):
+    check(args.source, "the reproducible check needs --source")
+    source = os.path.join(scratch, "source")
+    copy_source(args.source, source)
+
+    # The varied build's locale, made here: a fresh system may have none
+    # but C.
+    locales = os.path.join(scratch, "locale")
+    os.makedirs(locales)
+    subprocess.run(["localedef", "-i", "et_EE", "-f", "UTF-8",
+                    os.path.join(locales, "et_EE.UTF-8")], check=True)
+
+    # reprotest builds in folders of its own under TMPDIR, each on all of
+    # this machine's processors. The two builds share a compiler cache: the
+    # second compiles nothing, yet its path, clock (months ahead), locale,
+    # time zone, umask and environment are its own. The cache leaves out of
+    # its key what varies by design: the path mapping option, whose value is
+    # the build's path, and the locale of the compiler's messages.
+    tmp = os.path.join(scratch, "tmp")
+    store = os.path.join(scratch, "store")
+    os.makedirs(tmp)
+    env = {k: v for k, v in os.environ.items()
+           if not k.startswith(("CCACHE_", "LC_")) and k not in ("TZ", "LANG", "LANGUAGE")}
+    env.update(SOURCE_DATE_EPOCH=str(args.source_date_epoch), LOCPATH=locales, TMPDIR=tmp,
+               CMAKE_CXX_COMPILER_LAUNCHER="ccache", CMAKE_C_COMPILER_LAUNCHER="ccache",
+               CCACHE_DIR=os.path.join(scratch, "ccache"), CCACHE_BASEDIR=tmp,
+               CCACHE_IGNOREOPTIONS="-ffile-prefix-map=*", CCACHE_SLOPPINESS="locale")
+    result = subprocess.run(
+        ["reprotest", "--verbosity", "1", "--store-dir", store,
+         "--min-cpus", str(len(os.sched_getaffinity(0))),
+         "--variations",
+         "+environment,+build_path,+home,+exec_path,+locales,+time,+timezone,+umask",
+         "--source-root", source, "scripts/package", "build-release/*.deb"], env=env)
+    subprocess.run(["ccache", "--show-stats"], env=env)
+    check(result.returncode == 0,
+          f"reprotest's two builds differ or failed (status {result.returncode}); see above")
+
+    deb_name = os.path.basename(args.deb)
+    rebuilt = os.path.join(store, "control", "source-root", "build-release", deb_name)
+    check(os.path.exists(rebuilt), f"reprotest kept no {deb_name}")
+    if sha256(rebuilt) != sha256(args.deb):
+        subprocess.run(["diffoscope", "--exclude-directory-metadata=yes", args.deb, rebuilt])
+        raise CheckFailed(f"the rebuilt package differs from {args.deb} (diffoscope above); "
+                          "was that made from this source with scripts/package?")
+    print(f"three builds, one package: SHA-256 {sha256(args.deb)}")
 
 
 CHECKS = {
@@ -235,6 +373,7 @@ CHECKS = {
     "metadata": check_metadata,
     "cli": check_cli,
     "window": check_window,
+    "reproducible": check_reproducible,
 }
 
 
@@ -243,7 +382,10 @@ def main():
     parser.add_argument("check", choices=sorted(CHECKS))
     parser.add_argument("--deb", required=True)
     parser.add_argument("--version", required=True)
+    parser.add_argument("--source-date-epoch", type=int, required=True)
     parser.add_argument("--e2e")
+    parser.add_argument("--source")
+    parser.add_argument("--controls", help="the window's control table (control_places.json)")
     args = parser.parse_args()
     if not os.path.exists(args.deb):
         print(f"{args.deb} is missing: make it with scripts/package", file=sys.stderr)

@@ -141,13 +141,14 @@ struct BitmapCase {
 
 TEST_F(Drawing, BitmapCopiesPixelForPixelAtItsPlace) {
   const BitmapCase cases[] = {{false, 8, {5, 7}}, {true, 4, {100, 60}}};
+  const int bitmaps = LiveHandles(HandleKind::Bitmap);
   for (const BitmapCase& c : cases) {
     SCOPED_TRACE(c.bits);
     std::vector<std::uint8_t> bytes = SampleBmp(32, 20, c.fourBit);
     RegisterBitmapResource("Sample", bytes.data(), bytes.size());
     HBITMAP bitmap = LoadBitmap(0, "sAMPLE");
     ASSERT_NE(bitmap, 0);
-    EXPECT_EQ(LiveHandles(HandleKind::Bitmap), 1);
+    EXPECT_EQ(LiveHandles(HandleKind::Bitmap), bitmaps + 1);
     HDC dc = GetDC(hwnd);
     HDC memory = CreateCompatibleDC(dc);
     EXPECT_NE(SelectObject(memory, bitmap), 0);
@@ -176,17 +177,21 @@ TEST_F(Drawing, BitmapCopiesPixelForPixelAtItsPlace) {
 }
 
 TEST_F(Drawing, HandlesAreCountedUntilReleased) {
+  const int windowDCs = LiveHandles(HandleKind::WindowDC);
+  const int memoryDCs = LiveHandles(HandleKind::MemoryDC);
+  const int pens = LiveHandles(HandleKind::Pen);
+  const int all = LiveHandles();
   HDC dc = GetDC(hwnd);
   HDC memory = CreateCompatibleDC(dc);
   HPEN pen = CreatePen(PS_SOLID, 1, 0);
-  EXPECT_EQ(LiveHandles(HandleKind::WindowDC), 1);
-  EXPECT_EQ(LiveHandles(HandleKind::MemoryDC), 1);
-  EXPECT_EQ(LiveHandles(HandleKind::Pen), 1);
-  EXPECT_EQ(LiveHandles(), 3);
+  EXPECT_EQ(LiveHandles(HandleKind::WindowDC), windowDCs + 1);
+  EXPECT_EQ(LiveHandles(HandleKind::MemoryDC), memoryDCs + 1);
+  EXPECT_EQ(LiveHandles(HandleKind::Pen), pens + 1);
+  EXPECT_EQ(LiveHandles(), all + 3);
   HGDIOBJ old = SelectObject(dc, pen);
   // A pen still selected is not deleted.
   EXPECT_FALSE(DeleteObject(pen));
-  EXPECT_EQ(LiveHandles(HandleKind::Pen), 1);
+  EXPECT_EQ(LiveHandles(HandleKind::Pen), pens + 1);
   SelectObject(dc, old);
   EXPECT_TRUE(DeleteObject(pen));
   EXPECT_FALSE(DeleteObject(pen));
@@ -194,7 +199,7 @@ TEST_F(Drawing, HandlesAreCountedUntilReleased) {
   EXPECT_TRUE(DeleteDC(memory));
   EXPECT_EQ(ReleaseDC(hwnd, dc), 1);
   EXPECT_EQ(ReleaseDC(hwnd, dc), 0);
-  EXPECT_EQ(LiveHandles(), 0);
+  EXPECT_EQ(LiveHandles(), all);
 }
 
 }  // namespace

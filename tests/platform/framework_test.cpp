@@ -93,6 +93,7 @@ TEST(Framework, CloseRequestAsksThenDeletesTheWindow) {
 }
 
 TEST(Framework, WindowDeletedFromItsOwnResponse) {
+  const int handles = LiveHandles();
   bool gone = false;
   auto* window = new RecordingWindow(&gone);
   ASSERT_TRUE(window->Create());
@@ -104,7 +105,7 @@ TEST(Framework, WindowDeletedFromItsOwnResponse) {
   QTest::mouseClick(button, Qt::LeftButton);
   EXPECT_TRUE(gone);  // the destructor ran at once
   Settle();
-  EXPECT_EQ(LiveHandles(), 0);
+  EXPECT_EQ(LiveHandles(), handles);
 }
 
 class QuitApp : public Application {

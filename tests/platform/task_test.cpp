@@ -5,12 +5,31 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/support/scratch_folder.h"
 
 namespace {
+
+// An X display number no server holds now: no lock file, no socket in the
+// file system and none in the abstract namespace.
+std::string FreeDisplay() {
+  std::stringstream unixSockets;
+  unixSockets << std::ifstream("/proc/net/unix").rdbuf();
+  const std::string listed = unixSockets.str();
+  for (int n = 87; n < 1000; ++n) {
+    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+    if (std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock") ||
+        std::filesystem::exists(socket) || listed.find(socket + "\n") != std::string::npos)
+      continue;
+    return ":" + std::to_string(n);
+  }
+  ADD_FAILURE() << "no free X display number";
+  return ":87";
+}
 
 struct DisplayCase {
   const char* platform;        // QT_QPA_PLATFORM; nullptr: unset
@@ -22,15 +41,17 @@ struct DisplayCase {
 // Neither display exists: each socket name below is one no compositor
 // serves, in a runtime folder of the test's own.
 TEST(InitTaskTest, WithoutADisplayEndsWith255AndNamesWhatWasTried) {
+  const std::string x = FreeDisplay();
+  const std::string xUnopened = "(the display " + x + " cannot be opened)";
+  const std::string bothUnopened = "(neither the display orvanta-none nor the display " + x + " can be opened)";
   const DisplayCase cases[] = {
       {nullptr, nullptr, nullptr, "(neither WAYLAND_DISPLAY nor DISPLAY is set)"},
-      {nullptr, nullptr, ":87", "(the display :87 cannot be opened)"},
+      {nullptr, nullptr, x.c_str(), xUnopened.c_str()},
       {nullptr, "orvanta-none", nullptr, "(the display orvanta-none cannot be opened)"},
-      {nullptr, "orvanta-none", ":87",
-       "(neither the display orvanta-none nor the display :87 can be opened)"},
+      {nullptr, "orvanta-none", x.c_str(), bothUnopened.c_str()},
       {"xcb", nullptr, nullptr, "(DISPLAY is not set)"},
-      {"xcb", "orvanta-none", ":87", "(the display :87 cannot be opened)"},
-      {"wayland", "orvanta-none", ":87", "(the display orvanta-none cannot be opened)"},
+      {"xcb", "orvanta-none", x.c_str(), xUnopened.c_str()},
+      {"wayland", "orvanta-none", x.c_str(), "(the display orvanta-none cannot be opened)"},
       {"wayland", nullptr, nullptr, "(the display wayland-0 cannot be opened)"},
   };
   QTemporaryDir runtime;
@@ -64,13 +85,14 @@ TEST(InitTaskTest, WithoutADisplayEndsWith255AndNamesWhatWasTried) {
 struct PluginCase {
   const char* platform;  // QT_QPA_PLATFORM
   const char* present;   // the one platform plugin installed; nullptr: none
-  std::vector<const char*> said;
+  std::vector<std::string> said;
 };
 
 // A plugin that is not installed is named with the package that provides
 // it, not taken for a display that cannot be opened; where the plugin of
 // another platform tried is there, its display is still named.
 TEST(InitTaskTest, AMissingPlatformPluginIsNamedWithItsPackage) {
+  const std::string x = FreeDisplay();
   const PluginCase cases[] = {
       {"wayland", nullptr,
        {"init_task_probe: cannot start: the Wayland platform plugin is missing: install qt6-wayland.\n"}},
@@ -81,7 +103,7 @@ TEST(InitTaskTest, AMissingPlatformPluginIsNamedWithItsPackage) {
         "the X11 platform plugin is missing: install libqt6gui6.\n"}},
       {"wayland;xcb", "libqxcb.so",
        {"init_task_probe: the Wayland platform plugin is missing: install qt6-wayland.\n",
-        "init_task_probe: cannot start: no display to show windows on (the display :87 cannot be opened).\n"}},
+        "init_task_probe: cannot start: no display to show windows on (the display " + x + " cannot be opened).\n"}},
   };
   for (const PluginCase& c : cases) {
     SCOPED_TRACE(std::string(c.platform) + " with " + (c.present ? c.present : "no plugin"));
@@ -95,7 +117,7 @@ TEST(InitTaskTest, AMissingPlatformPluginIsNamedWithItsPackage) {
     }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", c.platform);
-    env.insert("DISPLAY", ":87");
+    env.insert("DISPLAY", QString::fromStdString(x));
     env.insert("WAYLAND_DISPLAY", "orvanta-none");
     env.insert("XDG_RUNTIME_DIR", QString::fromStdString(plugins.Path().string()));
     env.remove("QT_PLUGIN_PATH");
@@ -107,7 +129,7 @@ TEST(InitTaskTest, AMissingPlatformPluginIsNamedWithItsPackage) {
     EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(probe.exitCode(), 255);
     std::string error = probe.readAllStandardError().toStdString();
-    for (const char* line : c.said) EXPECT_NE(error.find(line), std::string::npos) << error;
+    for (const std::string& line : c.said) EXPECT_NE(error.find(line), std::string::npos) << error;
     // Without any plugin there is no display to blame.
     if (!c.present) {
       EXPECT_EQ(error.find("no display"), std::string::npos) << error;

@@ -37,6 +37,7 @@ void Settle();
 class ShownTestWindow : public ::testing::Test {
  protected:
   void SetUp() override {
+    handlesAtStart = LiveHandles();
     window = new TestWindow;
     Prepare(*window);
     ASSERT_TRUE(window->Create());
@@ -47,13 +48,14 @@ class ShownTestWindow : public ::testing::Test {
   void TearDown() override {
     delete window;
     Settle();
-    EXPECT_EQ(LiveHandles(), 0);
+    EXPECT_EQ(LiveHandles(), handlesAtStart);
   }
   // Runs before the window is created.
   virtual void Prepare(TestWindow&) {}
 
   TestWindow* window = nullptr;
   HWND hwnd = 0;
+  int handlesAtStart = 0;
 };
 
 // The ids of a ControlsWindow's controls.

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "tests/support/scratch_folder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -17,8 +19,8 @@ std::vector<char> ReadWholeFile(const fs::path& path) {
 // The committed pictures are the generator's output: drawing them again must
 // give the very same bytes, or the files and their source have drifted.
 TEST(Regenerate, GeneratorRewritesTheCommittedFilesExactly) {
-  const fs::path out = fs::path(ORVANTA_TEST_TEMP_DIR) / "regenerated";
-  fs::remove_all(out);
+  const ScratchFolder scratch;
+  const fs::path out = scratch / "regenerated";
   const std::string command = std::string("\"") + ORVANTA_RESGEN + "\" \"" + out.string() + "\"";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
@@ -32,7 +34,6 @@ TEST(Regenerate, GeneratorRewritesTheCommittedFilesExactly) {
   std::size_t written = 0;
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator(out)) ++written;
   EXPECT_EQ(written, std::size(files));
-  fs::remove_all(out);
 }
 
 }  // namespace

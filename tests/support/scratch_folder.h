@@ -66,8 +66,28 @@ class ScratchFolder {
   bool owned_ = true;
 };
 
-// A test fixture that gives each test its own ScratchFolder.
+// Makes a folder the working folder for as long as it lives, then returns
+// to the one before. Names relative to it stay short whatever $TMPDIR is.
+class WorkingFolder {
+ public:
+  explicit WorkingFolder(const std::filesystem::path& folder) : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+  }
+  ~WorkingFolder() {
+    std::error_code ec;
+    std::filesystem::current_path(previous_, ec);
+  }
+  WorkingFolder(const WorkingFolder&) = delete;
+  WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+ private:
+  std::filesystem::path previous_;
+};
+
+// A test fixture that gives each test its own ScratchFolder and works in it:
+// a relative name is a name in the scratch folder.
 class InScratchFolder : public testing::Test {
  protected:
   ScratchFolder Scratch;
+  WorkingFolder Here{Scratch.Path()};
 };

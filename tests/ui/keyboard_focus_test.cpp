@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/scratch_folder.h"
 #include "tests/ui/ui_test_support.h"
 
 namespace {
@@ -15,7 +16,8 @@ namespace fs = std::filesystem;
 
 QWidget* WidgetFor(const Window* window) { return WidgetOf(window->HWindow()); }
 
-class Focus : public testing::Test {
+// In a scratch folder of its own: a press of Make File writes there.
+class Focus : public InScratchFolder {
  protected:
   void SetUp() override {
     frame = WidgetFor(&*w);
@@ -138,10 +140,9 @@ TEST_F(Focus, AfterTheConfirmationOrTheInfoDialogTheFocusIsBack) {
 }
 
 TEST_F(Focus, AfterARunTheFrameHasIt) {
-  const fs::path dir = fs::temp_directory_path() / ("orvanta-focus-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  const fs::path path = dir / "run.wav";
-  w->FileNameEdit->SetText(path.string().c_str());
+  const fs::path path = "run.wav";
+  ASSERT_TRUE(fs::is_empty(Scratch.Path()));
+  w->FileNameEdit->SetText(path.c_str());
   ModalSeen seen;
   AnswerNextModal(&seen, ModalAnswer::Enter);
   ClickOn(w->MakeFileButton);
@@ -151,7 +152,6 @@ TEST_F(Focus, AfterARunTheFrameHasIt) {
   // The button was hidden during the run with the focus on it: the focus
   // went to the window, and stays there when the button comes back.
   EXPECT_EQ(Focused(), frame);
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QtTest/QTest>
 #include <cerrno>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -13,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/file_service.h"
+#include "engine/output/file_service.h"
 #include "engine/tone_plan.h"
-#include "engine/tone_writer.h"
+#include "engine/output/tone_writer.h"
 #include "platform/handle_count.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/ui/ui_test_support.h"
@@ -28,12 +29,16 @@ constexpr COLORREF Grey = 0x00808080;
 
 namespace fs = std::filesystem;
 
-fs::path TempFile(const std::string& name) {
-  const fs::path dir = fs::temp_directory_path() / ("orvanta-ui-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  const fs::path path = dir / name;
-  fs::remove(path);
-  return path;
+// Each test works in a scratch folder of its own, so the names it types are
+// short relative ones, whatever the temporary folder is called.
+class MakeFile : public InScratchFolder {};
+class Progress : public InScratchFolder {};
+
+std::vector<fs::path> FolderContents(const fs::path& folder) {
+  std::vector<fs::path> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 std::vector<char> Bytes(const fs::path& path) {
@@ -55,9 +60,9 @@ bool StripBlank(const QImage& image) {
   return true;
 }
 
-TEST(MakeFile, CancelLeavesNoFileAndNoChange) {
+TEST_F(MakeFile, CancelLeavesNoFileAndNoChange) {
   LiveWindow w;
-  const fs::path path = TempFile("cancel.wav");
+  const fs::path path = "cancel.wav";
   SetName(*w, path.string());
   const QImage before = Repainted(*w);
   const int handles = LiveHandles();
@@ -68,7 +73,7 @@ TEST(MakeFile, CancelLeavesNoFileAndNoChange) {
   EXPECT_EQ(box.title, "ATTENTION");
   EXPECT_EQ(box.text, "The SIZE of the .wav file will be 88292 bytes.");
   EXPECT_EQ(box.icon, QMessageBox::Warning);
-  EXPECT_FALSE(fs::exists(path));
+  EXPECT_TRUE(FolderContents(Scratch.Path()).empty());
   EXPECT_TRUE(ButtonsVisible(*w));
   EXPECT_EQ(Surface(*w), before);
   EXPECT_EQ(LiveHandles(), handles);
@@ -101,7 +106,7 @@ void Apply(ToneWindow& w, const Settings& s) {
 
 // The same settings on a plain generator record, written by the engine.
 std::vector<char> EngineFile(const ToneWindow& w, const fs::path& path) {
-  auto state = std::make_unique<ToneState>();
+  auto state = std::make_unique<ToneFile>();
   state->Header.Channels = w.Header.Channels;
   state->Header.BitsPerSample = w.Header.BitsPerSample;
   state->Header.SampleRate = w.Header.SampleRate;
@@ -116,13 +121,13 @@ std::vector<char> EngineFile(const ToneWindow& w, const fs::path& path) {
   return Bytes(path);
 }
 
-class Runs : public testing::TestWithParam<Settings> {};
+class Runs : public InScratchFolder, public testing::WithParamInterface<Settings> {};
 
 TEST_P(Runs, OkWritesTheEnginesFileAndRestoresTheWindow) {
   const Settings& s = GetParam();
   LiveWindow w;
   Apply(*w, s);
-  const fs::path path = TempFile(std::string(s.name) + ".wav");
+  const fs::path path = std::string(s.name) + ".wav";
   SetName(*w, path.string());
   const QImage before = Repainted(*w);
   const int handles = LiveHandles();
@@ -136,15 +141,15 @@ TEST_P(Runs, OkWritesTheEnginesFileAndRestoresTheWindow) {
   EXPECT_TRUE(ButtonsVisible(*w));
   EXPECT_FALSE(w->ProgressFresh);
   EXPECT_EQ(Repainted(*w), before);
-  EXPECT_EQ(written, EngineFile(*w, TempFile(std::string(s.name) + "-engine.wav")));
+  EXPECT_EQ(written, EngineFile(*w, std::string(s.name) + "-engine.wav"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, Runs, testing::ValuesIn(runs),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(MakeFile, ANameThatCannotBeCreatedGivesTheErrorBox) {
+TEST_F(MakeFile, ANameThatCannotBeCreatedGivesTheErrorBox) {
   LiveWindow w;
-  const fs::path path = TempFile("missing-dir") / "x.wav";
+  const fs::path path = fs::path("missing-dir") / "x.wav";
   SetName(*w, path.string());
   std::vector<ModalSeen> boxes;
   AnswerModals(&boxes, ModalAnswer::Enter, 2);
@@ -154,25 +159,28 @@ TEST(MakeFile, ANameThatCannotBeCreatedGivesTheErrorBox) {
   EXPECT_EQ(boxes[1].text, "      Unable to open .wav file.      ");
   EXPECT_EQ(boxes[1].title, "Error");
   EXPECT_EQ(boxes[1].icon, QMessageBox::Critical);
-  EXPECT_FALSE(fs::exists(path));
+  EXPECT_TRUE(FolderContents(Scratch.Path()).empty());
   EXPECT_TRUE(ButtonsVisible(*w));
   EXPECT_FALSE(w->ProgressFresh);
 }
 
 // The name as typed is the file created: the edit's UTF-8 text reaches the
 // file system as the same bytes, in any script.
-TEST(MakeFile, ANameInAnyScriptIsCreatedAsTyped) {
-  for (const char* name : {"t\xC3\xB6n.wav", "\xD1\x82\xD0\xB5\xD1\x81\xD1\x82 \xC5\x82.wav",
-                           "\xCE\xB7\xCF\x87\xCE\xBF\xCF\x82 \xE9\x9F\xB3.wav"}) {
+TEST_F(MakeFile, ANameInAnyScriptIsCreatedAsTyped) {
+  const char* names[] = {"t\xC3\xB6n.wav", "\xD1\x82\xD0\xB5\xD1\x81\xD1\x82 \xC5\x82.wav",
+                         "\xCE\xB7\xCF\x87\xCE\xBF\xCF\x82 \xE9\x9F\xB3.wav"};
+  for (const char* name : names) {
     LiveWindow w;
-    ScratchFolder dir("orvanta-ui-");
-    SetName(*w, (dir / name).c_str());
+    SetName(*w, name);
     ModalSeen box;
     AnswerNextModal(&box, ModalAnswer::Enter);
     Press(*w, IdMakeFile);
     ASSERT_TRUE(box.seen);
-    EXPECT_EQ(fs::file_size(dir / name), 88292u) << name;
+    EXPECT_EQ(fs::file_size(name), 88292u) << name;
   }
+  std::vector<fs::path> made(std::begin(names), std::end(names));
+  std::sort(made.begin(), made.end());
+  EXPECT_EQ(FolderContents(Scratch.Path()), made);
 }
 
 // Records what each progress update left on screen.
@@ -206,8 +214,7 @@ int RunOf(const QImage& strip, COLORREF c, int y) {
 }
 
 void RunAndWatch(LiveWindow<WatchedWindow>& w, const std::string& name) {
-  const fs::path path = TempFile(name);
-  SetName(*w, path.string());
+  SetName(*w, name);
   ModalSeen box;
   AnswerNextModal(&box, ModalAnswer::Enter);
   Press(*w, IdMakeFile);
@@ -215,7 +222,7 @@ void RunAndWatch(LiveWindow<WatchedWindow>& w, const std::string& name) {
   ASSERT_FALSE(w->updates.empty());
 }
 
-TEST(Progress, OneBlockRunShowsOneFullUpdate) {
+TEST_F(Progress, OneBlockRunShowsOneFullUpdate) {
   LiveWindow<WatchedWindow> w;
   Apply(*w, runs[1]);  // mono, 8 bit, 11025, 0.3 s: 3308 samples, 2 blocks
   w->LengthBar->Scroll(SB_TOP);  // 0.1 s: 1102 samples, one block
@@ -235,7 +242,7 @@ TEST(Progress, OneBlockRunShowsOneFullUpdate) {
   EXPECT_TRUE(ButtonsVisible(*w));
 }
 
-TEST(Progress, PercentRisesInStepsOfFiveToAHundred) {
+TEST_F(Progress, PercentRisesInStepsOfFiveToAHundred) {
   LiveWindow<WatchedWindow> w;  // defaults: 22 blocks
   RunAndWatch(w, "long.wav");
   const auto& updates = w->updates;
@@ -276,12 +283,23 @@ TEST(Progress, PercentRisesInStepsOfFiveToAHundred) {
 namespace {
 
 // A write that fails mid-run shows the runtime-error box without an owner;
-// once it is dismissed the process ends with the error code.
-TEST(MakeFileDeathTest, FailedWriteShowsTheBoxThenEndsWithTheCode) {
+// once it is dismissed the process ends with the error code. The file
+// system is as it was: a previous file of the name is kept byte for byte,
+// and without one nothing is left under the name or beside it.
+struct Previous {
+  const char* name;
+  bool exists;
+};
+
+class MakeFileDeathTest : public InScratchFolder, public testing::WithParamInterface<Previous> {};
+
+TEST_P(MakeFileDeathTest, FailedWriteShowsTheBoxThenEndsWithTheCode) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  // Named without the process id: the test body runs again in a child.
-  const fs::path path = fs::temp_directory_path() /
-                        ("orvanta-ui-fails-" + std::to_string(ExpectedShift()) + ".wav");
+  const std::string previous = "previous file\n";
+  const fs::path path = "fails.wav";
+  if (GetParam().exists) std::ofstream(path, std::ios::binary) << previous;
+  // The child runs this test again; it works in this very folder.
+  Scratch.ShareWithChildren();
   EXPECT_EXIT(
       {
         LiveWindow w;
@@ -304,7 +322,17 @@ TEST(MakeFileDeathTest, FailedWriteShowsTheBoxThenEndsWithTheCode) {
         Press(*w, IdMakeFile);
       },
       testing::ExitedWithCode(101), "box: Runtime error 101 at 0001:0A9E\\.\\|Error\\|1\\|1");
-  EXPECT_TRUE(fs::exists(path));  // the partial file stays
+  if (GetParam().exists) {
+    EXPECT_EQ(FolderContents(Scratch.Path()), std::vector<fs::path>{path});
+    const std::vector<char> kept = Bytes(path);
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), previous);
+  } else {
+    EXPECT_EQ(FolderContents(Scratch.Path()), std::vector<fs::path>{});
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Previous, MakeFileDeathTest,
+                         testing::Values(Previous{"OldFile", true}, Previous{"NoFile", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "engine/tone_state.h"
+#include "engine/output/tone_file.h"
 
 // Binds OutFile to FileName and creates it; true when the file is open.
 // Reads (and so clears) the file service's last-error value.
-bool OpenToneFile(ToneState& state);
+bool OpenToneFile(ToneFile& state);
 
 // What the user is told when the file cannot be created, by the window and
 // by orvanta-cli alike.
@@ -17,13 +17,13 @@ using ProgressNotification = void (*)(ToneState& state, void* context);
 // close ends the process through FatalIoError. A file written in place
 // (Rewritable) starts with a header of zero sizes, which the real header
 // replaces after the trailer: the finished file is the same.
-void WriteToneFile(ToneState& state, ProgressNotification notify, void* context);
+void WriteToneFile(ToneFile& state, ProgressNotification notify, void* context);
 
 // The same file and the same failures as WriteToneFile without progress,
 // in fewer and larger writes: whole blocks are gathered in staging, which
 // holds capacity bytes (from 2 * BlockSamples, the largest block, up to
 // 65535), and written together.
-void WriteToneFileGathered(ToneState& state, std::uint8_t* staging, std::uint16_t capacity);
+void WriteToneFileGathered(ToneFile& state, std::uint8_t* staging, std::uint16_t capacity);
 
 // Where each check stands, for the runtime-error text (segment:offset).
 namespace WriteStep {

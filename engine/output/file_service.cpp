@@ -1,4 +1,4 @@
-#include "engine/file_service.h"
+#include "engine/output/file_service.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
-
 
 namespace {
 
@@ -76,12 +75,6 @@ std::size_t Send(OutputFile& file, const std::uint8_t* bytes, std::size_t wanted
   return done;
 }
 
-int OpenByName(OutputFile& file, int& err) {
-  // The name is in the system's character set (UTF-8): its bytes are the
-  // file's name as they stand.
-  return OpenReplacing(file.Name, file.Pending, err);
-}
-
 // The fault seam's part of a write: the errno to fail with, and whether to
 // store only half.
 int NextWriteFault(std::size_t& wanted, bool& shortWrite) {
@@ -106,24 +99,12 @@ void CheckStored(OutputFile& file, std::size_t done, std::size_t asked, int err)
 }  // namespace
 
 void BindOutput(OutputFile& file, const char* name) {
-  std::strncpy(file.Name, name, sizeof file.Name - 1);
-  file.Name[sizeof file.Name - 1] = '\0';
-  file.BySystemPath = false;
-  file.SystemPath.clear();
-  file.Descriptor = -1;
-}
-
-void BindOutputPath(OutputFile& file, const char* path) {
-  file.Name[0] = '\0';
-  file.BySystemPath = true;
-  file.SystemPath = path;
+  file.Name = name;
   file.Descriptor = -1;
 }
 
 void BindOutputDescriptor(OutputFile& file, int descriptor) {
-  file.Name[0] = '\0';
-  file.BySystemPath = false;
-  file.SystemPath.clear();
+  file.Name = nullptr;
   file.Descriptor = descriptor;
 }
 
@@ -131,13 +112,14 @@ void CreateOutput(OutputFile& file, std::uint16_t recordSize) {
   if (file.IsOpen) CloseOutput(file);
   int err = 0;
   int fd = -1;
+  file.Pending.NamedOnly = Fault.NamedOnly;
   if (file.Descriptor >= 0) {
     fd = file.Descriptor;
     file.Descriptor = -1;  // closing ends it, so it serves one run
-  } else if (file.BySystemPath) {
-    fd = OpenReplacing(file.SystemPath.c_str(), file.Pending, err);
+  } else if (file.Name != nullptr) {
+    fd = OpenReplacing(file.Name, file.Pending, err);
   } else {
-    fd = OpenByName(file, err);
+    err = ENOENT;
   }
   if (fd < 0) {
     Fail(CodeFor(err, Step::Create), err);
@@ -146,12 +128,19 @@ void CreateOutput(OutputFile& file, std::uint16_t recordSize) {
   struct stat st;
   const bool known = ::fstat(fd, &st) == 0;
   file.HoldStart = known && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
-  // Appending writes ignore the offset they are given, so a file open for
-  // appending cannot have its start written again.
+  const bool temporary = file.Pending.Way == WriteWay::Unnamed || file.Pending.Way == WriteWay::Named;
   const int flags = ::fcntl(fd, F_GETFL);
-  file.Start = ::lseek(fd, 0, SEEK_CUR);
-  file.Rewritable = known && S_ISREG(st.st_mode) && file.Pending.Temporary[0] == '\0' && flags >= 0 &&
-                    (flags & O_APPEND) == 0 && file.Start >= 0;
+  file.AppendFlags = -1;
+  if (known && S_ISREG(st.st_mode) && flags >= 0 && (flags & O_APPEND) != 0) {
+    // Appending writes ignore the offset they are given: the file is
+    // written from its end with O_APPEND cleared, and gets it back at close.
+    file.Start = ::lseek(fd, 0, SEEK_END);
+    if (file.Start >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_APPEND) == 0) file.AppendFlags = flags;
+  } else {
+    file.Start = ::lseek(fd, 0, SEEK_CUR);
+  }
+  file.Rewritable = known && S_ISREG(st.st_mode) && !temporary && flags >= 0 && file.Start >= 0 &&
+                    ((flags & O_APPEND) == 0 || file.AppendFlags >= 0);
   file.HeldSize = 0;
   file.Handle = fd;
   file.IsOpen = true;
@@ -217,6 +206,8 @@ void CloseOutput(OutputFile& file) {
   int err = 0;
   if (file.HeldSize > 0) Send(file, nullptr, 0, err);
   if (err == 0) err = SealReplacement(file.Pending, file.Handle);
+  if (file.AppendFlags >= 0) static_cast<void>(::fcntl(file.Handle, F_SETFL, file.AppendFlags));
+  file.AppendFlags = -1;
   if (::close(file.Handle) != 0 && err == 0) err = errno;
   file.Handle = -1;
   file.IsOpen = false;

@@ -13,29 +13,29 @@
 //   103  file not open         (write or close of a file that is not open)
 //   150  disk is write-protected (EROFS)
 //
-// Single-threaded, like the program: the last-error value is one global.
+// How a name is written: engine/output/file_replacement.h.
+//
+// One run at a time, like the program: the last-error value is one global.
 #pragma once
 
 #include <cstdint>
-#include <string>
 
-#include "engine/file_replacement.h"
+#include "engine/output/file_replacement.h"
 
-// Bound in one of three ways: to an ANSI name in Name (the window's
-// file names), to a system path, or to a descriptor already open.
+// Bound to a name that the caller keeps until the file is created, or to
+// a descriptor already open.
 struct OutputFile {
   int Handle = -1;
   bool IsOpen = false;
   std::uint16_t RecordSize = 0;
-  char Name[80] = {};
-  bool BySystemPath = false;
-  std::string SystemPath;
+  const char* Name = nullptr;
   int Descriptor = -1;
-  Replacement Pending;  // while a temporary stands in for the name
+  Replacement Pending;  // how the name is being written
   // A regular file written in place (not through a temporary) whose start
   // can be written again: the writer puts its final header there last.
   bool Rewritable = false;
   long long Start = 0;  // offset of the file's first byte in it
+  int AppendFlags = -1;  // a descriptor's status flags, O_APPEND cleared while it is written
   // On a pipe or socket the first short write (the header) is held back and
   // goes out with the next one: a reader that takes its first read for the
   // whole start of the file, and cannot seek back on a pipe, then sees it.
@@ -54,21 +54,18 @@ constexpr std::uint16_t FileNotOpen = 103;
 constexpr std::uint16_t WriteProtected = 150;
 }  // namespace IoCode
 
-// Copies the name (cut to 79 bytes) into the file variable. The name is in
-// the system's character set, UTF-8; the file is created with exactly its
-// bytes.
+// Binds the file variable to a name in the system's character set (UTF-8),
+// given to the system byte for byte, of
+// any length; the caller keeps it until the file is created. Creating the
+// file writes a temporary that closing renames over the name (see
+// file_replacement.h), so a failed or killed run never leaves a cut file
+// under the name; any failure removes the temporary. Where the name must
+// be written in place, the file is Rewritable.
 void BindOutput(OutputFile& file, const char* name);
-// Binds the file variable to a path given to the system byte for byte, of
-// any length.
-//
-// Either way, creating the file writes a temporary beside the target that
-// closing renames over it (see file_replacement.h), so a failed or killed
-// run never leaves a cut file under the name; any failure removes the
-// temporary. Where the name must be written in place, the file is
-// Rewritable.
-void BindOutputPath(OutputFile& file, const char* path);
 // Binds the file variable to a descriptor that is already open for writing,
-// such as standard output; closing the file closes it.
+// such as standard output; closing the file closes it. A regular file open
+// for appending is written from its end, with O_APPEND cleared meanwhile
+// so that its header can be written again at the offset where it began.
 void BindOutputDescriptor(OutputFile& file, int descriptor);
 // Creates or truncates the bound file for writing; closes it first if open.
 void CreateOutput(OutputFile& file, std::uint16_t recordSize);
@@ -86,12 +83,15 @@ int IoSystemError();
 
 // Test seam: fail the n-th write after injection (1-based) with the given
 // errno, or, with ShortWrite, store only half of that block and report no
-// error; CloseErrno makes the next close fail after closing the handle.
+// error; CloseErrno makes the next close fail after closing the handle;
+// NamedOnly makes the next files use named temporaries, as on a filesystem
+// without unnamed ones.
 struct InjectedFileFault {
   int WriteNumber = 0;
   int WriteErrno = 0;
   bool ShortWrite = false;
   int CloseErrno = 0;
+  bool NamedOnly = false;
 };
 void InjectFileFault(const InjectedFileFault& fault);
 void ClearFileFault();

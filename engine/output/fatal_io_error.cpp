@@ -1,4 +1,4 @@
-#include "engine/fatal_io_error.h"
+#include "engine/output/fatal_io_error.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,9 +1,9 @@
-#include "engine/tone_writer.h"
+#include "engine/output/tone_writer.h"
 
 #include <bit>
 #include <cstring>
 
-#include "engine/fatal_io_error.h"
+#include "engine/output/fatal_io_error.h"
 #include "engine/synthesis.h"
 
 namespace {
@@ -29,7 +29,7 @@ void ToLittleEndian(std::int16_t* samples, int count) {
 
 }  // namespace
 
-bool OpenToneFile(ToneState& state) {
+bool OpenToneFile(ToneFile& state) {
   BindOutput(state.OutFile, state.FileName);
   CreateOutput(state.OutFile, 1);
   return IoResult() == 0;
@@ -40,7 +40,7 @@ namespace {
 // A file written in place gets a header that claims no samples at first and
 // its real sizes only once everything else is stored, so that a cut file
 // never passes for a complete one.
-void WriteHeader(ToneState& state) {
+void WriteHeader(ToneFile& state) {
   if (state.OutFile.Rewritable) {
     WaveHeader provisional = state.Header;
     provisional.RiffSize = 0;
@@ -63,7 +63,7 @@ const void* BlockBytes(ToneState& state, std::uint16_t& bytes) {
   return state.Samples8;
 }
 
-void WriteTrailerAndClose(ToneState& state) {
+void WriteTrailerAndClose(ToneFile& state) {
   WriteOutput(state.OutFile, &state.Trailer, sizeof(InfoTrailer), state.BytesWritten);
   Check(WriteStep::Trailer);
   if (state.OutFile.Rewritable) {
@@ -76,7 +76,7 @@ void WriteTrailerAndClose(ToneState& state) {
 
 }  // namespace
 
-void WriteToneFile(ToneState& state, ProgressNotification notify, void* context) {
+void WriteToneFile(ToneFile& state, ProgressNotification notify, void* context) {
   WriteHeader(state);
   do {
     FillBlock(state);
@@ -89,7 +89,7 @@ void WriteToneFile(ToneState& state, ProgressNotification notify, void* context)
   WriteTrailerAndClose(state);
 }
 
-void WriteToneFileGathered(ToneState& state, std::uint8_t* staging, std::uint16_t capacity) {
+void WriteToneFileGathered(ToneFile& state, std::uint8_t* staging, std::uint16_t capacity) {
   constexpr std::uint16_t LargestBlock = 2 * BlockSamples;
   WriteHeader(state);
   std::uint16_t staged = 0;

@@ -1,0 +1,376 @@
+// The old file, its permissions and the honesty of a cut file, one row per
+// case, through the real orvanta-cli run by a shell as a user's script runs
+// it. Races are held still at the step that matters by strace's delay
+// injection, and the program is then signalled or another writer runs;
+// what is left is read back by the standard tools (cmp, getfacl, soxi, ls).
+//
+// ORVANTA_CLI in the environment names another build to try the rows on.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/wait.h>
+
+#include "tests/support/scratch_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+enum Need : unsigned { Nothing = 0, Root = 1, Strace = 2 };
+
+struct Row {
+  const char* name;  // the case's number and what it is
+  unsigned need;
+  std::string setup;    // shell text, in the row's folder
+  std::string run;      // shell text that sets $st to the status that counts
+  std::string check;    // shell text that prints a line per failed check
+  std::string cleanup;  // shell text run whatever happened
+};
+
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+
+// Shell helpers for the rows.
+//   held PID        the pid of strace's tracee once the injected delay holds
+//                   it (it is in a tracing stop for more than a moment)
+//   hold SPEC ARGS  runs the program under strace with SPEC's injections in
+//                   the background; sets $S (strace) and $A (the program)
+//   expect_status N, same A B, seconds FILE S, holds DIR "NAMES"
+const char* const Helpers = R"sh(
+held() {
+  i=0
+  while [ $i -lt 500 ]; do
+    a=$(cat /proc/$1/task/$1/children 2>/dev/null); a=${a%% *}
+    if [ -n "$a" ] && [ "$(cut -d' ' -f3 /proc/$a/stat 2>/dev/null)" = t ]; then
+      sleep 0.1
+      if [ "$(cut -d' ' -f3 /proc/$a/stat 2>/dev/null)" = t ]; then echo $a; return 0; fi
+    fi
+    sleep 0.02; i=$((i+1))
+  done
+  return 1
+}
+# strace with its options; a sanitizer's leak check cannot run under a tracer.
+traced() {
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" strace -o /dev/null -f --seccomp-bpf "$@"
+}
+# The writes the program makes before it opens its output (a sanitizer's
+# runtime makes some), so that a hold can count the program's own.
+startup_writes() {
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" strace -o ../startup.trace -f -e trace=write,openat2 \
+    "$CLI" -q ../startup.wav -l 0.1 >/dev/null 2>&1
+  awk '/openat2\(/ {exit} /write\(/ {c++} END {print c+0}' ../startup.trace
+  rm -f ../startup.trace ../startup.wav
+}
+hold() {
+  spec=$1; shift
+  # With job control, as at a terminal: a shell script's background job
+  # would otherwise start with SIGINT and SIGQUIT ignored.
+  set -m
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" strace -o /dev/null -f --seccomp-bpf $spec "$CLI" "$@" &
+  S=$!
+  A=$(held $S) || echo "FAIL: the program was never held"
+}
+expect_status() { [ "$st" = "$1" ] || echo "FAIL: status $st, not $1"; }
+same() { cmp -s "$1" "$2" || echo "FAIL: $1 differs from $2"; }
+seconds() { d=$("$SOXI" -D "$1" 2>&1); [ "$d" = "$2" ] || echo "FAIL: $1 lasts $d, not $2"; }
+holds() { got=$(ls -A "$1" | tr '\n' ' '); [ "$got" = "$2" ] || echo "FAIL: $1 holds '$got', not '$2'"; }
+)sh";
+
+// The delay that holds the program, and what makes temporaries named.
+const std::string Delay = "delay_exit=3000000";
+// The program's first openat2 resolves the name; its second makes the
+// temporary, and EOPNOTSUPP there is a filesystem without unnamed ones.
+const std::string NamedOnly = "-e inject=openat2:error=EOPNOTSUPP:when=2+";
+
+// Writing the largest file held at its third write, in the middle of the
+// data; the run's text must start with MidWriteCount.
+const std::string MidWriteCount = "W=$(($(startup_writes) + 3)); ";
+std::string MidWrite(const std::string& extra = "") {
+  return "\"-e trace=write,openat2 " + extra + " -e inject=write:" + Delay + ":when=$W\"";
+}
+
+// A signal in the middle of the write: the old file stays, nothing is left
+// beside it; only SIGKILL leaves a named temporary.
+Row SignalRow(const char* name, int sig, bool named) {
+  const std::string n = std::to_string(sig);
+  const std::string left =
+      named && sig == 9 ? "ls -A | grep -c '^\\.tone\\.wav\\.orvanta-partial-......$' | grep -qx 1 || echo 'FAIL: no named temporary'; "
+                        : "holds . 'before.wav tone.wav '; ";
+  return {name,
+          Strace,
+          "\"$CLI\" -q tone.wav; cp tone.wav before.wav",
+          MidWriteCount + "ulimit -c 0; hold " + MidWrite(named ? NamedOnly : "") + " -q tone.wav -r 44100 -l 10; kill -" + n +
+              " $A; wait $S; st=$?",
+          "expect_status " + std::to_string(128 + sig) + "; same tone.wav before.wav; " + left,
+          ""};
+}
+
+const Row Rows[] = {
+    {"1 overlay over two tmpfs, disk full",
+     Root,
+     "mkdir lo up mnt && mount -t tmpfs -o size=4m tmpfs lo && mount -t tmpfs -o size=256k tmpfs up && "
+     "mkdir up/u up/w && \"$CLI\" -q lo/tone.wav && cp lo/tone.wav before.wav && "
+     "mount -t overlay overlay -o lowerdir=lo,upperdir=up/u,workdir=up/w mnt",
+     "\"$CLI\" -q mnt/tone.wav -r 44100 -l 10; st=$?",
+     "expect_status 101; same mnt/tone.wav before.wav; holds mnt 'tone.wav '",
+     "umount mnt; umount up; umount lo"},
+    {"1 overlay over two tmpfs, file replaced",
+     Root,
+     "mkdir lo up mnt && mount -t tmpfs -o size=4m tmpfs lo && mount -t tmpfs -o size=1m tmpfs up && "
+     "mkdir up/u up/w && \"$CLI\" -q lo/tone.wav && ln lo/tone.wav lo/backup.wav && cp lo/tone.wav before.wav && "
+     "mount -t overlay overlay -o lowerdir=lo,upperdir=up/u,workdir=up/w mnt",
+     "\"$CLI\" -q mnt/tone.wav -l 2; st=$?",
+     "expect_status 0; seconds mnt/tone.wav 2.000000; same mnt/backup.wav before.wav; holds mnt 'backup.wav tone.wav '",
+     "umount mnt; umount up; umount lo"},
+    // The first writer is held just after its resolution found no file (or
+    // the old one), while the second writer's whole run renames its file in.
+    {"2 two writers, new name, the first stopped by SIGTERM mid-write",
+     Strace,
+     "",
+     MidWriteCount + "hold \"-e trace=openat2,write -e inject=openat2:" + Delay + ":when=1 -e inject=write:" + Delay +
+         ":when=$W\" -q new.wav -r 44100 -l 10; "
+     "\"$CLI\" -q new.wav -l 3 || echo 'FAIL: the second writer failed'; sleep 3; "
+     "A=$(held $S) || echo 'FAIL: never held mid-write'; kill -TERM $A; wait $S; st=$?",
+     "expect_status 143; seconds new.wav 3.000000; holds . 'new.wav '",
+     ""},
+    {"2 two writers, new name, both complete",
+     Strace,
+     "",
+     "hold '-e trace=openat2 -e inject=openat2:" + Delay + ":when=1' -q new.wav -l 2; "
+     "\"$CLI\" -q new.wav -l 3 || echo 'FAIL: the second writer failed'; wait $S; st=$?",
+     "expect_status 0; seconds new.wav 2.000000; holds . 'new.wav '",
+     ""},
+    {"3 two writers, old file with a hard-linked backup",
+     Strace,
+     "\"$CLI\" -q same.wav && ln same.wav backup.wav && cp same.wav before.wav",
+     "hold '-e trace=openat2 -e inject=openat2:" + Delay + ":when=1' -q same.wav -l 2; "
+     "\"$CLI\" -q same.wav -l 3 || echo 'FAIL: the second writer failed'; wait $S; st=$?",
+     "expect_status 0; same backup.wav before.wav; seconds same.wav 2.000000; "
+     "holds . 'backup.wav before.wav same.wav '",
+     ""},
+    {"3 two writers, old file, the first held after opening it",
+     Strace,
+     "\"$CLI\" -q same.wav && ln same.wav backup.wav && cp same.wav before.wav",
+     "hold '-e trace=statx -e inject=statx:" + Delay + ":when=1' -q same.wav -l 2; "
+     "\"$CLI\" -q same.wav -l 3 || echo 'FAIL: the second writer failed'; wait $S; st=$?",
+     "expect_status 0; same backup.wav before.wav; seconds same.wav 2.000000; "
+     "holds . 'backup.wav before.wav same.wav '",
+     ""},
+    {"4 a magic link in the path: /proc/self/cwd",
+     Nothing,
+     "mkdir d && \"$CLI\" -q d/keep.wav && ln d/keep.wav backup.wav && cp d/keep.wav before.wav",
+     "(cd d && exec \"$CLI\" -q /proc/self/cwd/keep.wav -l 2); st=$?",
+     "expect_status 0; seconds d/keep.wav 2.000000; same backup.wav before.wav; holds d 'keep.wav '",
+     ""},
+    {"4 a magic link in the path: /dev/fd/N",
+     Nothing,
+     "mkdir d && \"$CLI\" -q d/keep.wav && ln d/keep.wav backup.wav && cp d/keep.wav before.wav",
+     "\"$CLI\" -q /dev/fd/3/keep.wav -l 2 3<d; st=$?",
+     "expect_status 0; seconds d/keep.wav 2.000000; same backup.wav before.wav; holds d 'keep.wav '",
+     ""},
+    {"4 a magic link in the path: /proc/PID/root, disk full",
+     Root,
+     "mkdir d && mount -t tmpfs -o size=256k tmpfs d && \"$CLI\" -q d/keep.wav && cp d/keep.wav before.wav",
+     "\"$CLI\" -q /proc/$$/root\"$PWD\"/d/keep.wav -r 44100 -l 10; st=$?",
+     "expect_status 101; same d/keep.wav before.wav; holds d 'keep.wav '",
+     "umount d"},
+    {"5 an ACL and a user attribute on the old file",
+     Nothing,
+     "\"$CLI\" -q f.wav && chmod 640 f.wav && setfacl -m u:nobody:rw f.wav && "
+     "python3 -c 'import os; os.setxattr(\"f.wav\", \"user.origin\", b\"kept\")' && "
+     "getfacl -c f.wav > acl.before && stat -c '%a %u %g' f.wav > mode.before",
+     "\"$CLI\" -q f.wav -l 2; st=$?",
+     "expect_status 0; seconds f.wav 2.000000; getfacl -c f.wav | cmp -s - acl.before || echo 'FAIL: ACL changed'; "
+     "stat -c '%a %u %g' f.wav | cmp -s - mode.before || echo 'FAIL: mode changed'; "
+     "[ \"$(python3 -c 'import os; print(os.getxattr(\"f.wav\", \"user.origin\").decode())')\" = kept ] || "
+     "echo 'FAIL: attribute lost'; holds . 'acl.before f.wav mode.before '",
+     ""},
+    {"5 an ACL on the old file, disk full",
+     Root,
+     "mkdir d && mount -t tmpfs -o size=256k tmpfs d && \"$CLI\" -q d/f.wav && setfacl -m u:nobody:rw d/f.wav && "
+     "getfacl -c d/f.wav > acl.before && cp d/f.wav before.wav",
+     "\"$CLI\" -q d/f.wav -r 44100 -l 10; st=$?",
+     "expect_status 101; same d/f.wav before.wav; getfacl -c d/f.wav | cmp -s - acl.before || echo 'FAIL: ACL changed'; "
+     "holds d 'f.wav '",
+     "umount d"},
+    {"5 an owner the writer cannot keep: written in place",
+     Root,
+     "mkdir d && chmod 0777 d && \"$CLI\" -q d/f.wav && chmod 666 d/f.wav && ln d/f.wav backup.wav && "
+     "chmod o+x . .. && setpriv --reuid=65534 --regid=65534 --clear-groups test -w d -a -x \"$CLI\"",
+     "setpriv --reuid=65534 --regid=65534 --clear-groups \"$CLI\" -q d/f.wav -l 2; st=$?",
+     "expect_status 0; [ \"$(stat -c %u d/f.wav)\" = 0 ] || echo 'FAIL: owner changed'; "
+     "seconds backup.wav 2.000000; holds d 'f.wav '",
+     ""},
+    {"6 a new file under a default ACL, umask 077",
+     Nothing,
+     "mkdir d && setfacl -d -m u:nobody:rw d",
+     "(umask 077; \"$CLI\" -q d/n.wav && touch d/t); st=$?",
+     "expect_status 0; [ \"$(getfacl -c d/n.wav)\" = \"$(getfacl -c d/t)\" ] || echo 'FAIL: not a writer'\\''s ACL'; "
+     "[ \"$(stat -c %a d/n.wav)\" = \"$(stat -c %a d/t)\" ] || echo 'FAIL: not a writer'\\''s mode'",
+     ""},
+    {"6 a new file under a default ACL, named temporary",
+     Strace,
+     "mkdir d && setfacl -d -m u:nobody:rw d",
+     "(umask 077; traced -e trace=openat2 " + NamedOnly +
+         " \"$CLI\" -q d/n.wav && touch d/t); st=$?",
+     "expect_status 0; [ \"$(getfacl -c d/n.wav)\" = \"$(getfacl -c d/t)\" ] || echo 'FAIL: not a writer'\\''s ACL'; "
+     "[ \"$(stat -c %a d/n.wav)\" = \"$(stat -c %a d/t)\" ] || echo 'FAIL: not a writer'\\''s mode'",
+     ""},
+    SignalRow("7 SIGINT mid-write", 2, false),
+    SignalRow("7 SIGTERM mid-write", 15, false),
+    SignalRow("7 SIGHUP mid-write", 1, false),
+    SignalRow("7 SIGINT mid-write, named temporary", 2, true),
+    SignalRow("7 SIGTERM mid-write, named temporary", 15, true),
+    SignalRow("7 SIGHUP mid-write, named temporary", 1, true),
+    SignalRow("7 SIGQUIT mid-write", 3, false),
+    SignalRow("7 SIGXCPU mid-write", 24, false),
+    SignalRow("7 SIGKILL mid-write", 9, false),
+    SignalRow("7 SIGALRM mid-write", 14, false),
+    SignalRow("7 SIGUSR1 mid-write", 10, false),
+    SignalRow("7 SIGQUIT mid-write, named temporary", 3, true),
+    SignalRow("7 SIGXCPU mid-write, named temporary", 24, true),
+    SignalRow("7 SIGPROF mid-write, named temporary", 27, true),
+    SignalRow("7 SIGKILL mid-write, named temporary", 9, true),
+    // While it is written, a temporary is closed to everyone else: an
+    // unnamed one has no name to open, a named one is 0600 (a second user
+    // may look into the folder but not open it); the finished file gets
+    // the old file's mode.
+    {"7 the temporary is closed to others until complete, unnamed",
+     Root | Strace,
+     "chmod o+x . .. && \"$CLI\" -q tone.wav && chmod 644 tone.wav && "
+     "setpriv --reuid=65534 --regid=65534 --clear-groups test -r tone.wav",
+     MidWriteCount + "hold " + MidWrite() + " -q tone.wav -r 44100 -l 10; during=$(ls -A | tr '\\n' ' '); wait $S; st=$?",
+     "expect_status 0; [ \"$during\" = 'tone.wav ' ] || echo \"FAIL: $during seen while written\"; "
+     "[ \"$(stat -c %a tone.wav)\" = 644 ] || echo 'FAIL: mode not kept'; seconds tone.wav 10.000000; "
+     "holds . 'tone.wav '",
+     ""},
+    {"7 the temporary is closed to others until complete, named",
+     Root | Strace,
+     "chmod o+x . .. && \"$CLI\" -q tone.wav && chmod 644 tone.wav && "
+     "setpriv --reuid=65534 --regid=65534 --clear-groups test -r tone.wav",
+     MidWriteCount + "hold " + MidWrite(NamedOnly) + " -q tone.wav -r 44100 -l 10; t=$(ls -A | grep partial); "
+     "mode=$(stat -c %a \"$t\"); setpriv --reuid=65534 --regid=65534 --clear-groups stat \"$t\" >/dev/null || "
+     "echo 'FAIL: the folder is closed to the second user'; "
+     "setpriv --reuid=65534 --regid=65534 --clear-groups cat \"$t\" >/dev/null 2>&1 && "
+     "echo 'FAIL: another user read the temporary'; wait $S; st=$?",
+     "expect_status 0; [ \"$mode\" = 600 ] || echo \"FAIL: the temporary's mode is $mode\"; "
+     "[ \"$(stat -c %a tone.wav)\" = 644 ] || echo 'FAIL: mode not kept'; seconds tone.wav 10.000000; "
+     "holds . 'tone.wav '",
+     ""},
+    {"8 - onto a file open for appending, killed mid-write",
+     Strace,
+     "printf abc > app.wav",
+     MidWriteCount + "hold " + MidWrite() + " - -q -r 44100 -l 10 >> app.wav; kill -KILL $A; wait $S; st=$?",
+     "expect_status 137; [ \"$(head -c 3 app.wav)\" = abc ] || echo 'FAIL: earlier bytes changed'; "
+     "tail -c +4 app.wav > got.wav; seconds got.wav 0.000000",
+     ""},
+    {"8 - onto a file open for appending, complete",
+     Nothing,
+     "printf abc > app.wav && \"$CLI\" -q whole.wav -r 44100 -l 10",
+     "\"$CLI\" - -q -r 44100 -l 10 >> app.wav; st=$?",
+     "expect_status 0; tail -c +4 app.wav > got.wav; same got.wav whole.wav; "
+     "[ \"$(head -c 3 app.wav)\" = abc ] || echo 'FAIL: earlier bytes changed'",
+     ""},
+    {"9 standard output closed",
+     Nothing,
+     "",
+     "\"$CLI\" -q - >&- 2>err.txt; st=$?",
+     "expect_status 1; [ \"$(cat err.txt)\" = 'orvanta-cli: standard output: Bad file descriptor' ] || "
+     "echo \"FAIL: said $(cat err.txt)\"",
+     ""},
+    {"10 a link whose target's full path is over 4095 bytes",
+     Nothing,
+     "top=$PWD; n=$(printf 'd%.0s' $(seq 200)); mkdir deep && cd deep && for i in $(seq 25); do "
+     "mkdir $n && cd $n || exit 1; done; [ ${#PWD} -gt 4095 ] && \"$CLI\" -q t.wav && ln t.wav backup.wav && "
+     "ln -s t.wav link.wav && cp t.wav \"$top\"/before.wav",
+     "top=$PWD; n=$(printf 'd%.0s' $(seq 200)); cd deep && for i in $(seq 25); do cd $n; done; "
+     "\"$CLI\" -q link.wav -l 2; st=$?; cd \"$top\"",
+     "cd deep && for i in $(seq 25); do cd $n; done; expect_status 0; seconds t.wav 2.000000; "
+     "same backup.wav \"$top\"/before.wav; [ -L link.wav ] || echo 'FAIL: link replaced'; "
+     "holds . 'backup.wav link.wav t.wav '",
+     "rm -rf deep"},
+    {"11 remounted read-only between close and rename",
+     Root | Strace,
+     "mkdir d && mount -t tmpfs -o size=4m tmpfs d && \"$CLI\" -q d/tone.wav && cp d/tone.wav before.wav",
+     "hold '-e trace=renameat -e inject=renameat:delay_enter=3000000:when=1' -q d/tone.wav -l 2; "
+     "mount -o remount,ro d || echo 'FAIL: no remount'; wait $S; st=$?",
+     "expect_status 150; same d/tone.wav before.wav; "
+     "ls -A d | grep -c '^\\.tone\\.wav\\.orvanta-partial-......$' | grep -qx 1 || echo 'FAIL: no temporary left'",
+     "mount -o remount,rw d; umount d"},
+};
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (const char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class FileSafety : public testing::TestWithParam<Row> {
+ protected:
+  // Runs shell text in the row's folder; its standard output (the failed
+  // checks), its standard error (what the programs said) and whether it
+  // exited 0.
+  bool Shell(const std::string& text, std::string& output, std::string* errors = nullptr) {
+    const char* cli = std::getenv("ORVANTA_CLI");
+    const std::string script = "cd " + Quote(Dir.string()) + " || exit 99\nCLI=" + Quote(cli && *cli ? cli : ORVANTA_CLI) +
+                               "\nSOXI=" + Quote(SOXI) + "\n" + Helpers + text;
+    const fs::path log = Scratch / "shell.log", err = Scratch / "shell.err";
+    const std::string cmd = "bash -c " + Quote(script) + " >" + Quote(log.string()) + " 2>" +
+                            (errors ? Quote(err.string()) : std::string("&1"));
+    const int raw = std::system(cmd.c_str());
+    output = ReadFile(log);
+    if (errors) *errors = ReadFile(err);
+    return WIFEXITED(raw) && WEXITSTATUS(raw) == 0;
+  }
+
+  ScratchFolder Scratch;
+  fs::path Dir = Scratch / "w";
+};
+
+TEST_P(FileSafety, KeepsTheOldFileOrEndsHonestly) {
+  const Row& row = GetParam();
+  std::string said, errors;
+  fs::create_directories(Dir);
+  if ((row.need & Root) != 0 && ::geteuid() != 0) GTEST_SKIP() << "needs root (mounts, a second user)";
+  if ((row.need & Strace) != 0 && !Shell("strace -o /dev/null -f --seccomp-bpf -e trace=write true", said))
+    GTEST_SKIP() << "strace cannot trace here: " << said;
+  if (!Shell("set -e\n" + row.setup, said)) {
+    Shell(row.cleanup, said);
+    GTEST_SKIP() << "cannot be set up here: " << said;
+  }
+  // The run and the checks in one shell, so that the checks see $st.
+  const bool ran = Shell(row.run + "\n" + row.check, said, &errors);
+  std::string cleanup;
+  Shell(row.cleanup, cleanup);
+  EXPECT_TRUE(ran) << errors;
+  EXPECT_EQ(said, "") << row.name << "; the programs said:\n" << errors;
+}
+
+std::string RowName(const testing::TestParamInfo<Row>& info) {
+  std::string name = "Case";
+  bool upper = true;
+  for (const char* c = info.param.name; *c != '\0'; ++c) {
+    if (std::isalnum(static_cast<unsigned char>(*c))) {
+      name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(*c))) : *c;
+      upper = false;
+    } else {
+      upper = true;
+    }
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FileSafety, testing::ValuesIn(Rows), RowName);
+
+}  // namespace
