@@ -407,9 +407,9 @@ int CreateTemporary(Replacement& r, mode_t unnamedMode, int& err) {
   return CreateNamed(r, err);
 }
 
-// Drops a temporary that was made but not written.
-void DropTemporary(Replacement& r, int& fd) {
-  CloseIfOpen(fd);
+// Removes the temporary's name, if it has one, with the removal signals
+// held so that their handler never sees it half forgotten.
+void UnlinkTemporary(Replacement& r) {
   if (r.Linked) {
     const RemovalSignalsHeld held;
     ::unlinkat(r.Folder, r.Temporary, 0);
@@ -417,6 +417,12 @@ void DropTemporary(Replacement& r, int& fd) {
     Active.store(nullptr);
   }
   r.Temporary[0] = '\0';
+}
+
+// Drops a temporary that was made but not written.
+void DropTemporary(Replacement& r, int& fd) {
+  CloseIfOpen(fd);
+  UnlinkTemporary(r);
   r.CarriedSize = 0;
 }
 
@@ -655,13 +661,7 @@ int FinishReplacing(Replacement& r) {
 }
 
 void AbandonReplacing(Replacement& r) {
-  if (r.Linked) {
-    const RemovalSignalsHeld held;
-    ::unlinkat(r.Folder, r.Temporary, 0);
-    r.Linked = false;
-    Active.store(nullptr);
-  }
-  r.Temporary[0] = '\0';
+  UnlinkTemporary(r);
   CloseIfOpen(r.Folder);
 }
 
