@@ -343,6 +343,10 @@ TEST_P(FileSafety, KeepsTheOldFileOrEndsHonestly) {
   std::string said, errors;
   fs::create_directories(Dir);
   if ((row.need & Root) != 0 && ::geteuid() != 0) GTEST_SKIP() << "needs root (mounts, a second user)";
+#ifdef ORVANTA_EMULATED
+  if ((row.need & Strace) != 0)
+    GTEST_SKIP() << "the program runs under an emulator, whose system calls strace would hold instead";
+#endif
   if ((row.need & Strace) != 0 && !Shell("strace -o /dev/null -f --seccomp-bpf -e trace=write true", said))
     GTEST_SKIP() << "strace cannot trace here: " << said;
   if (!Shell("set -e\n" + row.setup, said)) {
