@@ -352,29 +352,38 @@ void NewFileAccess(int folder, Replacement& r) {
 
 // ---- Temporaries ---------------------------------------------------------
 
-// Creates a named temporary beside the target, open to its owner alone.
-int CreateNamed(Replacement& r, int& err) {
+// Tries `make(name)` under fresh random temporary names beside the target
+// until one is free; the name that took is recorded, with the removal
+// signals held, as the temporary to remove. 0 or the errno.
+template <class Make>
+int UnderRandomName(Replacement& r, Make make) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     char suffix[SuffixLetters + 1];
     RandomSuffix(suffix);
     char name[MaxNameBytes + 1];
     TemporaryNameOf(r.Target, suffix, name);
     const RemovalSignalsHeld held;
-    const int fd = ::openat(r.Folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) {
+    if (make(name)) {
       std::memcpy(r.Temporary, name, sizeof name);
       r.Linked = true;
-      r.Way = WriteWay::Named;
       Active.store(&r);
-      return fd;
+      return 0;
     }
-    if (errno != EEXIST) {
-      err = errno;
-      return -1;
-    }
+    if (errno != EEXIST) return errno;
   }
-  err = EEXIST;
-  return -1;
+  return EEXIST;
+}
+
+// Creates a named temporary beside the target, open to its owner alone.
+int CreateNamed(Replacement& r, int& err) {
+  int fd = -1;
+  err = UnderRandomName(r, [&](const char* name) {
+    fd = ::openat(r.Folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    r.Way = WriteWay::Named;
+    return true;
+  });
+  return err == 0 ? fd : -1;
 }
 
 // An unnamed temporary in the target's folder, made with `mode` as any
@@ -620,24 +629,12 @@ int SealReplacement(Replacement& r, int fd) {
   // Linked in under a random name only now that it is complete.
   char self[32];
   ProcName(fd, self);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char suffix[SuffixLetters + 1];
-    RandomSuffix(suffix);
-    char name[MaxNameBytes + 1];
-    TemporaryNameOf(r.Target, suffix, name);
-    const RemovalSignalsHeld held;
+  return UnderRandomName(r, [&](const char* name) {
     int linked = ::linkat(fd, "", r.Folder, name, AT_EMPTY_PATH);
     if (linked != 0 && (errno == ENOENT || errno == EPERM))  // AT_EMPTY_PATH needs a capability
       linked = ::linkat(AT_FDCWD, self, r.Folder, name, AT_SYMLINK_FOLLOW);
-    if (linked == 0) {
-      std::memcpy(r.Temporary, name, sizeof name);
-      r.Linked = true;
-      Active.store(&r);
-      return 0;
-    }
-    if (errno != EEXIST) return errno;
-  }
-  return EEXIST;
+    return linked == 0;
+  });
 }
 
 int FinishReplacing(Replacement& r) {
