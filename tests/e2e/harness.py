@@ -796,7 +796,7 @@ def set_length_to_ten(s):
 
 
 def run_main(scenarios, *, around=None, preexec=None, errors=(), artifact_prefix="",
-             cli_required=True, commands=None):
+             cli_required=True, commands=None, screen=None, session=None):
     """The main of a scenario script: SCENARIO --orvanta PATH --cli PATH
     [--screen WxH] [--artifacts DIR] [--controls control_places.json]. Runs the named scenario in a fresh
     desktop and session, keeps the failure's artifacts, and returns the exit
@@ -807,6 +807,9 @@ def run_main(scenarios, *, around=None, preexec=None, errors=(), artifact_prefix
     scenarios[name]); preexec maps a scenario to the program's preexec;
     errors are failures beyond the harness's own; commands maps further
     choices of SCENARIO to a function of the arguments, run without a desktop.
+    screen(name, width, height) gives the desktop's size for a scenario (by
+    default the --screen size); session(desktop, name, args) makes the
+    session (by default a Session).
     """
     commands = commands or {}
     parser = argparse.ArgumentParser()
@@ -823,6 +826,12 @@ def run_main(scenarios, *, around=None, preexec=None, errors=(), artifact_prefix
         commands[args.scenario](args)
         return 0
     width, height = (int(v) for v in args.screen.split("x"))
+    if screen is not None:
+        width, height = screen(args.scenario, width, height)
+    if session is None:
+        session = lambda d, name, a: Session(  # noqa: E731
+            d, os.path.abspath(a.orvanta), os.path.abspath(a.cli), a.artifacts,
+            preexec=(preexec or {}).get(name), controls=a.controls)
     if around is None:
         around = lambda d, name: contextlib.nullcontext(scenarios[name])  # noqa: E731
     errors = (CheckFailed, DesktopError, subprocess.TimeoutExpired) + tuple(errors)
@@ -830,9 +839,7 @@ def run_main(scenarios, *, around=None, preexec=None, errors=(), artifact_prefix
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(124))
     try:
         with Desktop(width, height) as d, around(d, args.scenario) as run:
-            s = Session(d, os.path.abspath(args.orvanta), os.path.abspath(args.cli),
-                        args.artifacts, preexec=(preexec or {}).get(args.scenario),
-                        controls=args.controls)
+            s = session(d, args.scenario, args)
             try:
                 s.start()
                 run(s)

@@ -19,19 +19,16 @@ scale_1.25, scale_1.5, scale_2: the window at QT_SCALE_FACTOR 1.25, 1.5
 """
 
 import os
-import signal
-import subprocess
 import sys
 
 sys.dont_write_bytecode = True  # keep the source tree free of caches
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from desktop import PANEL, SHADOW, WHITE, DesktopError, is_dark  # noqa: E402
-from harness import (TEXT_HEIGHT, CheckFailed, Desktop, LogicalImage, ScaledSession, check,  # noqa: E402
+from desktop import PANEL, SHADOW, WHITE, is_dark  # noqa: E402
+from harness import (TEXT_HEIGHT, CheckFailed, LogicalImage, ScaledSession, check,  # noqa: E402
                      files_equal, is_blue_text, is_dimmed_text, reference_file, right_edge,
-                     wait_until)
+                     run_main, wait_until)
 
-SKIP = 77
 
 
 def scenario_russian_name(s):
@@ -204,46 +201,30 @@ SCENARIOS = {
 }
 
 
-def main():
-    import argparse
-    parser = argparse.ArgumentParser()
-    parser.add_argument("scenario", choices=sorted(SCENARIOS))
-    parser.add_argument("--orvanta", required=True)
-    parser.add_argument("--cli", required=True)
-    parser.add_argument("--screen", default="1024x768")
-    parser.add_argument("--artifacts")
-    parser.add_argument("--controls", default=os.environ.get("ORVANTA_CONTROL_PLACES"),
-                        help="the window's control table (control_places.json)")
-    args = parser.parse_args()
-    scale, run = SCENARIOS[args.scenario]
-    width, height = (int(v) for v in args.screen.split("x"))
+def scaled_screen(name, width, height):
     # A scaled window needs a screen that holds it.
-    width, height = int(width * scale), int(height * scale)
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(124))
-    errors = (CheckFailed, DesktopError, subprocess.TimeoutExpired)
-    try:
-        with Desktop(width, height) as d:
-            env = dict(d.env or os.environ)
-            env.pop("QT_SCALE_FACTOR", None)
-            if scale != 1.0:
-                env["QT_SCALE_FACTOR"] = str(scale)
-            d.env = env
-            s = ScaledSession(d, os.path.abspath(args.orvanta), os.path.abspath(args.cli),
-                              args.artifacts, scale=scale, controls=args.controls)
-            # The layout shift follows the logical screen width.
-            s.shift = 4 if int(width / scale) > 800 else 0
-            s.banner_y = 183 + (3 * s.shift) // 4
-            try:
-                s.start()
-                run(s)
-            except errors:
-                s.save_failure(f"{args.scenario}-{args.screen}")
-                raise
-    except errors as e:
-        print(f"FAILED {args.scenario} at {args.screen}: {e}", file=sys.stderr)
-        return 1
-    print(f"passed {args.scenario} at {args.screen}")
-    return 0
+    scale = SCENARIOS[name][0]
+    return int(width * scale), int(height * scale)
+
+
+def scaled_session(d, name, args):
+    scale = SCENARIOS[name][0]
+    env = dict(d.env or os.environ)
+    env.pop("QT_SCALE_FACTOR", None)
+    if scale != 1.0:
+        env["QT_SCALE_FACTOR"] = str(scale)
+    d.env = env
+    s = ScaledSession(d, os.path.abspath(args.orvanta), os.path.abspath(args.cli),
+                      args.artifacts, scale=scale, controls=args.controls)
+    # The layout shift follows the logical screen width.
+    s.shift = 4 if int(d.width / scale) > 800 else 0
+    s.banner_y = 183 + (3 * s.shift) // 4
+    return s
+
+
+def main():
+    return run_main({name: run for name, (_, run) in SCENARIOS.items()},
+                    screen=scaled_screen, session=scaled_session)
 
 
 if __name__ == "__main__":
