@@ -14,12 +14,16 @@ const std::uint32_t* Row(const QImage& image, int y) {
 }  // namespace
 
 void ShownPixels::Record(const QImage& surface, const QRegion& region) {
-  if (image_.size() != surface.size() || image_.format() != surface.format()) {
-    // A surface of another size or format: nothing recorded still holds.
-    image_ = QImage(surface.size(), surface.format());
-    known_ = QRegion();
-  }
   QRegion copied = region.intersected(surface.rect());
+  if (image_.size() != surface.size() || image_.format() != surface.format() ||
+      copied == QRegion(surface.rect())) {
+    // A first record, or a whole one: the surface itself is kept, shared,
+    // which costs nothing until the surface is next drawn on, instead of a
+    // copy of every pixel before the first frame reaches the screen.
+    image_ = surface;
+    known_ = copied;
+    return;
+  }
   for (const QRect& r : copied) {
     const std::size_t bytes = std::size_t(r.width()) * sizeof(std::uint32_t);
     for (int y = r.top(); y <= r.bottom(); ++y) {
