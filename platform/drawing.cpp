@@ -12,6 +12,7 @@
 
 #include "platform/object_table.h"
 #include "platform/qt_bridge.h"
+#include "platform/resource_store.h"
 #include "platform/system_font.h"
 #include "platform/text_1252.h"
 #include "platform/window_widget.h"
@@ -34,7 +35,7 @@ QImage* Target(DeviceContext& dc) {
     return bitmap ? &bitmap->image : nullptr;
   }
   WindowWidget* widget = PaintingWidget(dc.window);
-  return widget ? &widget->surface : nullptr;
+  return widget ? &widget->Surface() : nullptr;
 }
 
 // Runs one drawing operation on the DC's target with a painter of its own:
@@ -287,16 +288,19 @@ bool BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourc
   if (!from) return false;
   QImage* sourceImage = Target(*from);
   if (!sourceImage) return false;
-  // A copy, so that a DC copying from its own surface reads the old pixels.
   QRect area = QRect(sourceX, sourceY, width, height).intersected(
       QRect(QPoint(0, 0), sourceImage->deviceIndependentSize().toSize()));
   QPoint at(x + area.left() - sourceX, y + area.top() - sourceY);
   const qreal ratio = sourceImage->devicePixelRatio();
   if (ratio == 1.0) {
-    QImage pixels = sourceImage->copy(area);
+    // A DC copying from its own surface reads the old pixels: a copy of the
+    // area. Any other source is only read, so it is shared, not copied.
+    auto* to = Find<DeviceContext>(dest);
+    const bool own = to && Target(*to) == sourceImage;
+    const QImage pixels = own ? sourceImage->copy(area) : *sourceImage;
+    const QRect fromArea = own ? QRect(QPoint(0, 0), area.size()) : area;
     // A picture that has a 2x drawing gives it for finer screens.
-    const auto* bitmap = from->kind == DeviceContext::Kind::Memory ? Find<BitmapObject>(from->bitmap) : nullptr;
-    const QImage* fine = bitmap && !bitmap->fine.isNull() ? &bitmap->fine : nullptr;
+    auto* bitmap = from->kind == DeviceContext::Kind::Memory ? Find<BitmapObject>(from->bitmap) : nullptr;
     return Draw(dest, [&](QPainter& painter, DeviceContext&) {
       painter.setCompositionMode(QPainter::CompositionMode_Source);
       if (const qreal scale = painter.device()->devicePixelRatioF(); scale != 1.0) {
@@ -310,8 +314,10 @@ bool BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourc
         const QRect target(at, area.size());
         const QPoint origin(first(target.left()), first(target.top()));
         const QSize device(first(target.right() + 1) - origin.x(), first(target.bottom() + 1) - origin.y());
-        const bool useFine = fine && scale > 1.0;
-        const QImage source = useFine ? fine->copy(QRect(area.topLeft() * 2, area.size() * 2)) : pixels;
+        const QImage* fine = bitmap && scale > 1.0 ? FinePicture(*bitmap) : nullptr;
+        const bool useFine = fine != nullptr;
+        const QImage source = useFine ? fine->copy(QRect(area.topLeft() * 2, area.size() * 2))
+                                        : pixels.copy(fromArea);
         const int sourceScale = useFine ? 2 : 1;
         const int enlarge = std::max(1, 2 * qCeil(scale) / sourceScale);
         QImage scaled = source.scaled(source.size() * enlarge, Qt::IgnoreAspectRatio, Qt::FastTransformation)
@@ -319,7 +325,7 @@ bool BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourc
         scaled.setDevicePixelRatio(scale);
         painter.drawImage(QPointF(origin) / scale, scaled);
       } else {
-        painter.drawImage(at, pixels);
+        painter.drawImage(at, pixels, fromArea);
       }
       return QRect(at, area.size());
     });

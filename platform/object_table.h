@@ -49,12 +49,17 @@ struct BitmapObject {
   QImage image;
   int bitsPixel;
   // The same picture drawn at twice the resolution, when the program has
-  // one (device pixel ratio 2), for screens finer than 1x.
+  // one, for screens finer than 1x: its stored file, read on first use
+  // (FinePicture), since a screen at 1x never needs it.
+  QByteArray fineSource = QByteArray();
   QImage fine = QImage();
 };
 
 struct IconObject {
-  QIcon icon;
+  // The stored ICO file, read on first use (IconPicture): reading it loads
+  // an image plugin.
+  QByteArray source;
+  QIcon icon = QIcon();
 };
 
 struct CursorObject {

@@ -44,7 +44,7 @@ HWND HandleOf(const QWidget* widget) {
 
 QImage ClientSurface(HWND window) {
   QWidget* widget = WidgetOf(window);
-  if (auto* painting = qobject_cast<WindowWidget*>(widget)) return painting->surface;
+  if (auto* painting = qobject_cast<WindowWidget*>(widget)) return painting->Surface();
   return widget ? widget->grab().toImage() : QImage();
 }
 

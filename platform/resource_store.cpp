@@ -49,6 +49,12 @@ int StoredBitsPerPixel(const QByteArray& bytes) {
   return headerSize == 12 ? u16(24) : u16(28);
 }
 
+// An ICO file's header: reserved 0, type 1 (icon), at least one image.
+bool IsIconDirectory(const QByteArray& bytes) {
+  auto u16 = [&](int at) { return int(std::uint8_t(bytes[at]) | std::uint8_t(bytes[at + 1]) << 8); };
+  return bytes.size() >= 6 && u16(0) == 0 && u16(2) == 1 && u16(4) > 0;
+}
+
 }  // namespace
 
 void RegisterBitmapResource(const char* name, const std::uint8_t* data, std::size_t size) {
@@ -84,36 +90,48 @@ HBITMAP LoadBitmap(HINSTANCE, const char* name) {
   QImage image = ReadBitmap(it->second);
   if (image.isNull()) return 0;
   // A picture registered as NAME@2X is the same one at twice the size.
-  QImage fine;
+  QByteArray fine;
   if (auto twice = Store().bitmaps.find(Key(name) + "@2X"); twice != Store().bitmaps.end()) {
-    fine = ReadBitmap(twice->second).convertToFormat(QImage::Format_RGB32);
-    if (fine.size() == image.size() * 2) {
-      fine.setDevicePixelRatio(2);
-    } else {
-      fine = QImage();
-    }
+    fine = twice->second;
   }
   return AddCounted(BitmapObject{image.convertToFormat(QImage::Format_RGB32),
                                  StoredBitsPerPixel(it->second), fine},
                     HandleKind::Bitmap);
 }
 
+const QImage* platform_detail::FinePicture(BitmapObject& bitmap) {
+  if (!bitmap.fineSource.isNull()) {
+    QImage fine = ReadBitmap(bitmap.fineSource).convertToFormat(QImage::Format_RGB32);
+    bitmap.fineSource = QByteArray();
+    if (fine.size() == bitmap.image.size() * 2) {
+      fine.setDevicePixelRatio(2);
+      bitmap.fine = fine;
+    }
+  }
+  return bitmap.fine.isNull() ? nullptr : &bitmap.fine;
+}
+
 HICON LoadIcon(HINSTANCE, const char* name) {
   if (!IsName(name)) return 0;
   auto it = Store().icons.find(Key(name));
-  if (it == Store().icons.end()) return 0;
-  QByteArray bytes = it->second;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer, "ICO");
-  reader.setAutoDetectImageFormat(false);
-  QIcon icon;
-  do {
-    QImage image = reader.read();
-    if (!image.isNull()) icon.addPixmap(QPixmap::fromImage(image));
-  } while (reader.jumpToNextImage());
-  if (icon.isNull()) return 0;
-  return AddObject(IconObject{icon});
+  if (it == Store().icons.end() || !IsIconDirectory(it->second)) return 0;
+  return AddObject(IconObject{it->second});
+}
+
+QIcon platform_detail::IconPicture(IconObject& icon) {
+  if (!icon.source.isNull()) {
+    QByteArray bytes = icon.source;
+    icon.source = QByteArray();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "ICO");
+    reader.setAutoDetectImageFormat(false);
+    do {
+      QImage image = reader.read();
+      if (!image.isNull()) icon.icon.addPixmap(QPixmap::fromImage(image));
+    } while (reader.jumpToNextImage());
+  }
+  return icon.icon;
 }
 
 void RegisterDialogTemplate(const char* name, const DialogTemplate* dialogTemplate) {

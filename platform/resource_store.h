@@ -6,6 +6,9 @@
 
 #include "platform/handles.h"
 
+class QIcon;
+class QImage;
+
 // Bitmaps are Windows BMP files, icons Windows ICO files, stored as bytes.
 // A bitmap NAME@2X, when registered, is NAME drawn at twice the size: NAME's
 // handle draws from it on screens finer than 1x.
@@ -15,6 +18,16 @@ void RegisterIconResource(const char* name, const std::uint8_t* data, std::size_
 // A new bitmap handle (counted live until DeleteObject), 0 when not found.
 HBITMAP LoadBitmap(HINSTANCE instance, const char* name);
 HICON LoadIcon(HINSTANCE instance, const char* name);
+
+namespace platform_detail {
+struct BitmapObject;
+struct IconObject;
+// The bitmap's 2x drawing, read the first time it is asked for; null when it
+// has none.
+const QImage* FinePicture(BitmapObject& bitmap);
+// The icon's pictures, read the first time they are asked for.
+QIcon IconPicture(IconObject& icon);
+}  // namespace platform_detail
 
 // Dialog templates. Positions and sizes are in dialog units.
 struct DialogItem {

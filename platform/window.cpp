@@ -7,6 +7,7 @@
 #include "platform/framework.h"
 #include "platform/object_table.h"
 #include "platform/qt_bridge.h"
+#include "platform/resource_store.h"
 #include "platform/text_1252.h"
 #include "platform/window_bridge.h"
 #include "platform/window_widget.h"
@@ -202,12 +203,21 @@ bool Window::Create() {
     painting->background = QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour));
     painting->classStyle = settings.style;
     painting->windowStyle = Attr.style;
-    painting->surface.fill(painting->background);
+    painting->Surface().fill(painting->background);
   }
   if (widget->isWindow()) {
     widget->setWindowFlags(FrameFlags(Attr.style, Qt::Window));
     widget->setWindowTitle(FromWindows1252(impl_->caption.c_str()));
-    if (auto* icon = Find<IconObject>(settings.icon)) widget->setWindowIcon(icon->icon);
+    if (Find<IconObject>(settings.icon)) {
+      // Read once the event loop runs, while the window system puts the
+      // window up: reading it first would delay the first frame.
+      QMetaObject::invokeMethod(
+          widget,
+          [widget, handle = settings.icon] {
+            if (auto* icon = Find<IconObject>(handle)) widget->setWindowIcon(IconPicture(*icon));
+          },
+          Qt::QueuedConnection);
+    }
     // The frame size maps to the client area with the classic metrics; the
     // client area sits where a classic frame at (x, y) would put it.
     QPoint offset = ClientOffset(Attr.style);

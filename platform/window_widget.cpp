@@ -48,11 +48,11 @@ QImage NewSurface(QSize logical, qreal ratio, const QColor& background) {
 
 WindowWidget::WindowWidget(Window* owner, QWidget* parent, Qt::WindowFlags flags)
     : QWidget(parent, flags), owner(owner) {
-  // Every pixel comes from the surface; Qt need not clear anything.
+  // Every pixel comes from the surface_; Qt need not clear anything.
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_NoSystemBackground);
-  surface = QImage(1, 1, QImage::Format_RGB32);
-  surface.fill(background);
+  surface_ = QImage(1, 1, QImage::Format_RGB32);
+  surface_.fill(background);
 }
 
 HWND WindowWidget::Handle() const { return owner ? WindowBridge::Handle(owner) : 0; }
@@ -70,13 +70,14 @@ void WindowWidget::ShowNow(const QRect& rect) {
   if (area.isEmpty() || !isVisible()) return;
   if (inPaintEvent_) {
     // Drawn from inside a paint: shown when this paint or the next one
-    // copies the surface.
+    // copies the surface_.
     update(area);
     return;
   }
   // Redrawing pixels the screen already shows would still cost a round
   // trip to the display server for each release.
   // (At a ratio above 1 nothing shown is recorded: the whole area goes.)
+  const QImage& surface = Surface();
   QRect changed = surface.devicePixelRatio() == 1.0 ? shown_.Differing(surface, area) : area;
   if (changed.isEmpty()) return;
   showingNow_ = true;
@@ -88,12 +89,13 @@ void WindowWidget::ShowNow(const QRect& rect) {
 }
 
 void WindowWidget::ServePaintRequest() {
+  Surface();
   QRegion area = invalid_;
   QRegion erase = erase_.intersected(area);
   invalid_ = QRegion();
   erase_ = QRegion();
   if (!erase.isEmpty()) {
-    QPainter painter(&surface);
+    QPainter painter(&surface_);
     for (const QRect& r : erase) painter.fillRect(r, background);
   }
   if (!owner) return;
@@ -112,7 +114,8 @@ void WindowWidget::ServePaintRequest() {
 }
 
 void WindowWidget::paintEvent(QPaintEvent* event) {
-  if (surface.devicePixelRatio() != devicePixelRatioF()) MatchScreenRatio();
+  Surface();
+  if (surface_.devicePixelRatio() != devicePixelRatioF()) MatchScreenRatio();
   QRegion region = event->region();
   if (!showingNow_ && !invalid_.isEmpty()) {
     QRegion served = invalid_;
@@ -123,16 +126,16 @@ void WindowWidget::paintEvent(QPaintEvent* event) {
     if (!outside.isEmpty()) update(outside);
   }
   QPainter painter(this);
-  if (surface.devicePixelRatio() == 1.0) {
-    for (const QRect& r : region) painter.drawImage(r.topLeft(), surface, r);
+  if (surface_.devicePixelRatio() == 1.0) {
+    for (const QRect& r : region) painter.drawImage(r.topLeft(), surface_, r);
   } else {
     // The surface's pixels are the screen's: copied one for one.
     painter.setClipRegion(region);
-    painter.drawImage(QPoint(0, 0), surface);
+    painter.drawImage(QPoint(0, 0), surface_);
   }
   if (PaintsScreen(painter)) {
-    if (surface.devicePixelRatio() == 1.0) {
-      shown_.Record(surface, region);
+    if (surface_.devicePixelRatio() == 1.0) {
+      shown_.Record(surface_, region);
     } else {
       shown_.ForgetAll();
     }
@@ -143,8 +146,8 @@ void WindowWidget::paintEvent(QPaintEvent* event) {
 void WindowWidget::MatchScreenRatio() {
   // On a screen of another ratio everything is drawn again at its
   // resolution, as after a change of size that redraws the whole window.
-  const QSize logical = surface.deviceIndependentSize().toSize();
-  surface = NewSurface(logical, devicePixelRatioF(), background);
+  const QSize logical = surface_.deviceIndependentSize().toSize();
+  surface_ = NewSurface(logical, devicePixelRatioF(), background);
   shown_.ForgetAll();
   invalid_ += rect();
   erase_ += rect();
@@ -158,16 +161,36 @@ bool WindowWidget::PaintsScreen(QPainter& painter) {
   return store && engine && engine->paintDevice() == store->paintDevice();
 }
 
-void WindowWidget::resizeEvent(QResizeEvent* event) {
-  QSize old = surface.deviceIndependentSize().toSize();
-  QSize now = event->size();
-  if (now.isEmpty() || (now == old && surface.devicePixelRatio() == devicePixelRatioF())) return;
-  QImage grown = NewSurface(now, devicePixelRatioF(), background);
+QImage& WindowWidget::Surface() {
+  if (sizePending_) GrowSurface();
+  return surface_;
+}
+
+void WindowWidget::GrowSurface() {
+  sizePending_ = false;
+  QImage grown = NewSurface(size(), devicePixelRatioF(), background);
   {
     QPainter painter(&grown);
-    painter.drawImage(0, 0, surface);
+    painter.drawImage(0, 0, surface_);
   }
-  surface = grown;
+  surface_ = grown;
+}
+
+void WindowWidget::resizeEvent(QResizeEvent* event) {
+  QSize old = surface_.deviceIndependentSize().toSize();
+  QSize now = event->size();
+  if (now.isEmpty()) return;
+  if (!sized_ || sizePending_) {
+    // The first size (a later one before the surface has it): whatever the
+    // placeholder held is erased, and all of it painted before it is shown.
+    if (!sized_) QMetaObject::invokeMethod(this, [this] { Surface(); }, Qt::QueuedConnection);
+    sized_ = true;
+    sizePending_ = true;
+    Invalidate(rect(), true);
+    return;
+  }
+  if (now == old && surface_.devicePixelRatio() == devicePixelRatioF()) return;
+  GrowSurface();
   bool wider = now.width() != old.width() && (classStyle & CS_HREDRAW);
   bool taller = now.height() != old.height() && (classStyle & CS_VREDRAW);
   if (wider || taller) {

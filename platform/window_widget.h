@@ -22,8 +22,9 @@ class WindowWidget : public QWidget {
 
   // Cleared when the framework object goes, before the widget does.
   Window* owner;
-  // At the screen's device pixel ratio; sizes and positions are logical.
-  QImage surface;
+  // The client surface, at the screen's device pixel ratio; sizes and
+  // positions are logical.
+  QImage& Surface();
   QColor background = Qt::white;
   std::uint32_t classStyle = 0;
   std::uint32_t windowStyle = 0;
@@ -63,6 +64,16 @@ class WindowWidget : public QWidget {
   void MatchScreenRatio();
   bool PaintsScreen(QPainter& painter);
 
+  // Brings the surface to the widget's size, keeping what it holds.
+  void GrowSurface();
+
+  QImage surface_;
+  // The window's first size is given to its surface once the event loop
+  // runs, while the window system puts the window up: allocating it there
+  // keeps it out of the way of the first frame. Anything that uses the
+  // surface before then gets it at once.
+  bool sized_ = false;
+  bool sizePending_ = false;
   QRegion invalid_;
   QRegion erase_;
   bool showingNow_ = false;

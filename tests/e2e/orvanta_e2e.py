@@ -129,6 +129,10 @@ def scenario_layout(s):
     check(len(hints) >= 2 and hints[0] & MWM_HINTS_FUNCTIONS
           and not hints[1] & MWM_FUNC_ALL and not hints[1] & MWM_FUNC_MAXIMIZE,
           f"the window should not offer maximising (_MOTIF_WM_HINTS {hints})")
+    # The icon is read once the window is up; the window manager gets it.
+    wait_until(lambda: b"Icon (32 x 32)" in s.d.run(["xprop", "-id", str(s.window),
+                                                     "_NET_WM_ICON"]).stdout,
+               10, "the window to give the window manager its 32 x 32 icon", error=CheckFailed)
     s.d.close_request(s.window)
     check(s.exit_status() == 0, "closing the window should end with status 0")
 

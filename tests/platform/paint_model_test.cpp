@@ -37,6 +37,28 @@ TEST_F(PaintModel, FirstShowErasesAndPaintsTheWholeClientArea) {
   EXPECT_EQ(Pixel(image, 150, 100), Grey);
 }
 
+// Resized again before events ran, while its first size was still on the
+// way to its surface: the whole final area is erased and painted.
+TEST(PaintModelFirstSize, ResizedBeforeItsFirstPaintIsPaintedWhole) {
+  const int handles = LiveHandles();
+  auto* window = new TestWindow;
+  window->onPaint = [](HDC dc, const PaintInfo&) { Fill(dc, 0, 0, 40, RGB(255, 0, 0)); };
+  ASSERT_TRUE(window->Create());
+  window->Show(SW_SHOWNORMAL);
+  WidgetOf(window->HWindow())->resize(260, 200);
+  Settle();
+  QImage image = ClientSurface(window->HWindow());
+  EXPECT_EQ(image.size(), QSize(260, 200));
+  ASSERT_FALSE(window->painted.empty());
+  RECT r = window->painted.back();
+  EXPECT_EQ(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top), QRect(0, 0, 260, 200));
+  EXPECT_EQ(Pixel(image, 2, 2), QColor(Qt::red));
+  EXPECT_EQ(Pixel(image, 250, 190), Grey);
+  delete window;
+  Settle();
+  EXPECT_EQ(LiveHandles(), handles);
+}
+
 TEST_F(PaintModel, ImmediateDrawingSurvivesAPaintOfAnotherArea) {
   HDC dc = GetDC(hwnd);
   Fill(dc, 0, 60, 10, RGB(0, 0, 255));
