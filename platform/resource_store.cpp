@@ -59,12 +59,12 @@ bool IsIconDirectory(const QByteArray& bytes) {
 
 void RegisterBitmapResource(const char* name, const std::uint8_t* data, std::size_t size) {
   if (!IsName(name) || !data) return;
-  Store().bitmaps[Key(name)] = QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
+  Store().bitmaps[Key(name)] = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
 }
 
 void RegisterIconResource(const char* name, const std::uint8_t* data, std::size_t size) {
   if (!IsName(name) || !data) return;
-  Store().icons[Key(name)] = QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
+  Store().icons[Key(name)] = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
 }
 
 namespace {

@@ -10,6 +10,8 @@ class QIcon;
 class QImage;
 
 // Bitmaps are Windows BMP files, icons Windows ICO files, stored as bytes.
+// The bytes are read where they are, when a handle is loaded or drawn: they
+// stay valid as long as the program runs (the program's are compiled in).
 // A bitmap NAME@2X, when registered, is NAME drawn at twice the size: NAME's
 // handle draws from it on screens finer than 1x.
 void RegisterBitmapResource(const char* name, const std::uint8_t* data, std::size_t size);

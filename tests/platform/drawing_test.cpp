@@ -144,7 +144,9 @@ TEST_F(Drawing, BitmapCopiesPixelForPixelAtItsPlace) {
   const int bitmaps = LiveHandles(HandleKind::Bitmap);
   for (const BitmapCase& c : cases) {
     SCOPED_TRACE(c.bits);
-    std::vector<std::uint8_t> bytes = SampleBmp(32, 20, c.fourBit);
+    // Registered bytes are read where they are: they outlive the test.
+    static std::vector<std::uint8_t> bytes;
+    bytes = SampleBmp(32, 20, c.fourBit);
     RegisterBitmapResource("Sample", bytes.data(), bytes.size());
     HBITMAP bitmap = LoadBitmap(0, "sAMPLE");
     ASSERT_NE(bitmap, 0);

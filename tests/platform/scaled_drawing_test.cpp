@@ -152,7 +152,8 @@ TEST_F(ScaledDrawing, ProgressCellsCoverTheirShare) {
 
 // A picture covers its logical area and keeps its corner colours.
 TEST_F(ScaledDrawing, PicturesCoverTheirLogicalArea) {
-  const std::vector<std::uint8_t> bytes = SampleBmp(32, 32, true);
+  // Registered bytes are read where they are: they outlive the test.
+  static const std::vector<std::uint8_t> bytes = SampleBmp(32, 32, true);
   RegisterBitmapResource("SCALEDSAMPLE", bytes.data(), bytes.size());
   HBITMAP bitmap = LoadBitmap(0, "ScaledSample");
   ASSERT_NE(bitmap, 0);
@@ -179,8 +180,8 @@ TEST_F(ScaledDrawing, PicturesCoverTheirLogicalArea) {
 // pixels at 1.
 TEST_F(ScaledDrawing, PicturesDrawFromTheirTwiceSizeDrawing) {
   if (ratio != 1.0 && ratio != 2.0) GTEST_SKIP() << "shown at ratios 1 and 2";
-  const std::vector<std::uint8_t> one = SampleBmp(8, 8, true);
-  const std::vector<std::uint8_t> two = SampleBmp(16, 16, true);
+  static const std::vector<std::uint8_t> one = SampleBmp(8, 8, true);
+  static const std::vector<std::uint8_t> two = SampleBmp(16, 16, true);
   RegisterBitmapResource("FINESAMPLE", one.data(), one.size());
   RegisterBitmapResource("FINESAMPLE@2X", two.data(), two.size());
   HBITMAP bitmap = LoadBitmap(0, "FineSample");
