@@ -39,6 +39,18 @@ class ScaledDrawing : public ShownTestWindow {
     return QRect(QPoint(first(r.left()), first(r.top())),
                  QPoint(first(r.right() + 1) - 1, first(r.bottom() + 1) - 1));
   }
+  // Copies the whole bitmap to (x, y) through a memory DC, then deletes it.
+  void DrawAndDelete(HBITMAP bitmap, int x, int y) {
+    BITMAP info{};
+    GetObject(bitmap, sizeof info, &info);
+    HDC dc = GetDC(hwnd);
+    HDC memory = CreateCompatibleDC(dc);
+    SelectObject(memory, bitmap);
+    BitBlt(dc, x, y, info.bmWidth, info.bmHeight, memory, 0, 0, SRCCOPY);
+    DeleteDC(memory);
+    ReleaseDC(hwnd, dc);
+    DeleteObject(bitmap);
+  }
   qreal ratio = 1;
 };
 
@@ -157,13 +169,7 @@ TEST_F(ScaledDrawing, PicturesCoverTheirLogicalArea) {
   RegisterBitmapResource("SCALEDSAMPLE", bytes.data(), bytes.size());
   HBITMAP bitmap = LoadBitmap(0, "ScaledSample");
   ASSERT_NE(bitmap, 0);
-  HDC dc = GetDC(hwnd);
-  HDC memory = CreateCompatibleDC(dc);
-  SelectObject(memory, bitmap);
-  BitBlt(dc, 40, 50, 32, 32, memory, 0, 0, SRCCOPY);
-  DeleteDC(memory);
-  ReleaseDC(hwnd, dc);
-  DeleteObject(bitmap);
+  DrawAndDelete(bitmap, 40, 50);
   const QImage image = Surface();
   const QRect device = Device(QRect(40, 50, 32, 32));
   EXPECT_EQ(InkBounds(image, Device(QRect(30, 40, 52, 52)), Grey), device);
@@ -189,13 +195,7 @@ TEST_F(ScaledDrawing, PicturesDrawFromTheirTwiceSizeDrawing) {
   BITMAP info{};
   GetObject(bitmap, sizeof info, &info);
   EXPECT_EQ(info.bmWidth, 8);  // the picture's size stays its 1x size
-  HDC dc = GetDC(hwnd);
-  HDC memory = CreateCompatibleDC(dc);
-  SelectObject(memory, bitmap);
-  BitBlt(dc, 40, 50, 8, 8, memory, 0, 0, SRCCOPY);
-  DeleteDC(memory);
-  ReleaseDC(hwnd, dc);
-  DeleteObject(bitmap);
+  DrawAndDelete(bitmap, 40, 50);
   const QImage image = Surface();
   const QImage drawn = image.copy(Device(QRect(40, 50, 8, 8))).convertToFormat(QImage::Format_RGB32);
   QImage expected = QImage::fromData(ratio == 2.0 ? two.data() : one.data(),
