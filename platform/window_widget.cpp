@@ -48,7 +48,7 @@ QImage NewSurface(QSize logical, qreal ratio, const QColor& background) {
 
 WindowWidget::WindowWidget(Window* owner, QWidget* parent, Qt::WindowFlags flags)
     : QWidget(parent, flags), owner(owner) {
-  // Every pixel comes from the surface_; Qt need not clear anything.
+  // Every pixel comes from the surface; Qt need not clear anything.
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_NoSystemBackground);
   surface_ = QImage(1, 1, QImage::Format_RGB32);
@@ -70,7 +70,7 @@ void WindowWidget::ShowNow(const QRect& rect) {
   if (area.isEmpty() || !isVisible()) return;
   if (inPaintEvent_) {
     // Drawn from inside a paint: shown when this paint or the next one
-    // copies the surface_.
+    // copies the surface.
     update(area);
     return;
   }
