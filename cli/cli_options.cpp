@@ -89,6 +89,8 @@ CLI::Validator OneOf(const std::vector<std::string>& allowed) {
 
 const char* ModeName(std::uint16_t channels) { return channels == 1 ? "mono" : "stereo"; }
 const char* ShapeName(bool square) { return square ? "square" : "sine"; }
+std::string SizeName(std::uint16_t bits) { return std::to_string(bits); }
+std::string RateName(std::uint32_t rate) { return std::to_string(rate); }
 
 // A setting's values as the command line spells them.
 template <typename T, std::size_t N, typename Spell>
@@ -155,55 +157,94 @@ std::string CheckFrequency(const std::string& text) {
   return "'" + text + "' is not allowed; use a whole number of Hz from " + FrequencyRange();
 }
 
-int ParseCliOptions(int argc, const char* const* argv, CliOptions& options, std::string& out,
-                    std::string& err) {
-  const ToneSettings defaults;
+namespace {
+
+// What the options are bound to while the command line is read.
+struct Given {
+  std::string file, mode, bits, rate, length, left, right, shape;
+};
+
+// Every option of the command line, with its values where they are a closed
+// set: the parser, --help (and the manual page made from it) and the shell
+// completions all read them here.
+struct Described {
   CLI::App app{"Writes a pure test tone into a RIFF/WAVE file.", "orvanta-cli"};
+  std::vector<std::pair<const CLI::Option*, std::vector<std::string>>> closed;
+};
+
+void Describe(Described& d, CliOptions& options, Given& g) {
+  CLI::App& app = d.app;
+  const ToneSettings defaults;
   app.footer(ExitStatuses);
   // Room for the longest option and two spaces, which manual-page makers
   // take as the start of its description.
   app.get_formatter()->column_width(32);
   app.set_version_flag("--version", std::string("orvanta-cli ") + OrvantaVersion, "Print the version and exit");
-  const auto sizeName = [](std::uint16_t bits) { return std::to_string(bits); };
-  const auto rateName = [](std::uint32_t rate) { return std::to_string(rate); };
   const std::vector<std::string> modes = Spelled(ChannelCounts, ModeName);
-  const std::vector<std::string> sizes = Spelled(SampleSizes, sizeName);
-  const std::vector<std::string> rates = Spelled(SampleRates, rateName);
+  const std::vector<std::string> sizes = Spelled(SampleSizes, SizeName);
+  const std::vector<std::string> rates = Spelled(SampleRates, RateName);
   const std::vector<std::string> shapes = {ShapeName(false), ShapeName(true)};
 
-  std::string file = DefaultFileName, mode = ModeName(defaults.Channels);
-  std::string bits = sizeName(defaults.Bits), rate = rateName(defaults.Rate);
-  std::string length = LengthText(defaults.Tenths), left = std::to_string(defaults.Left);
-  std::string right = std::to_string(defaults.Right), shape = ShapeName(defaults.Square);
+  g.file = DefaultFileName, g.mode = ModeName(defaults.Channels);
+  g.bits = SizeName(defaults.Bits), g.rate = RateName(defaults.Rate);
+  g.length = LengthText(defaults.Tenths), g.left = std::to_string(defaults.Left);
+  g.right = std::to_string(defaults.Right), g.shape = ShapeName(defaults.Square);
   const auto byDefault = [](const std::string& value) { return " (default " + value + ")"; };
+  const auto oneOf = [&d, &app](const char* names, std::string& target, const std::vector<std::string>& values,
+                                const std::string& description) {
+    CLI::Option* option =
+        app.add_option(names, target, description)->option_text(Joined(values, "|"))->check(OneOf(values));
+    d.closed.emplace_back(option, values);
+  };
 
-  app.add_option("FILE", file, "output file, any path; - writes the file to standard output" + byDefault(file))
+  app.add_option("FILE", g.file, "output file, any path; - writes the file to standard output" + byDefault(g.file))
       ->option_text(" ");
-  app.add_option("-m,--mode", mode, Joined(modes, " or ") + byDefault(mode))
-      ->option_text(Joined(modes, "|"))
-      ->check(OneOf(modes));
-  app.add_option("-b,--bits", bits, "sample size, " + Joined(sizes, " or ") + byDefault(bits))
-      ->option_text(Joined(sizes, "|"))
-      ->check(OneOf(sizes));
-  app.add_option("-r,--rate", rate, "samples per second and channel" + byDefault(rate))
-      ->option_text(Joined(rates, "|"))
-      ->check(OneOf(rates));
-  app.add_option("-l,--length", length,
-                 "seconds, " + LengthRange() + " in steps of " + LengthText(1) + byDefault(length))
+  oneOf("-m,--mode", g.mode, modes, Joined(modes, " or ") + byDefault(g.mode));
+  oneOf("-b,--bits", g.bits, sizes, "sample size, " + Joined(sizes, " or ") + byDefault(g.bits));
+  oneOf("-r,--rate", g.rate, rates, "samples per second and channel" + byDefault(g.rate));
+  app.add_option("-l,--length", g.length,
+                 "seconds, " + LengthRange() + " in steps of " + LengthText(1) + byDefault(g.length))
       ->option_text("SECONDS")
       ->check(CLI::Validator([](std::string& t) { return CheckLength(t); }, LengthRange()));
-  app.add_option("-L,--left", left, "left (or mono) frequency in Hz, " + FrequencyRange() + byDefault(left))
+  app.add_option("-L,--left", g.left, "left (or mono) frequency in Hz, " + FrequencyRange() + byDefault(g.left))
       ->option_text("HZ")
       ->check(CLI::Validator([](std::string& t) { return CheckFrequency(t); }, FrequencyRange()));
-  app.add_option("-R,--right", right, "right frequency in Hz, " + FrequencyRange() + byDefault(right))
+  app.add_option("-R,--right", g.right, "right frequency in Hz, " + FrequencyRange() + byDefault(g.right))
       ->option_text("HZ")
       ->check(CLI::Validator([](std::string& t) { return CheckFrequency(t); }, FrequencyRange()));
-  app.add_option("-s,--shape", shape, Joined(shapes, " or ") + byDefault(shape))
-      ->option_text(Joined(shapes, "|"))
-      ->check(OneOf(shapes));
+  oneOf("-s,--shape", g.shape, shapes, Joined(shapes, " or ") + byDefault(g.shape));
   app.add_flag("-n,--size-only", options.SizeOnly, "print the file's size in bytes and write nothing");
   app.add_flag("-q,--quiet", options.Quiet, "say nothing but warnings and errors");
+}
 
+}  // namespace
+
+std::vector<CliOptionWords> CliOptionList() {
+  Described d;
+  CliOptions options;
+  Given g;
+  Describe(d, options, g);
+  std::vector<CliOptionWords> list;
+  for (const CLI::Option* option : d.app.get_options()) {
+    if (option->get_positional()) continue;
+    CliOptionWords words;
+    for (const auto& name : option->get_snames()) words.Short.push_back("-" + name);
+    for (const auto& name : option->get_lnames()) words.Long.push_back("--" + name);
+    words.TakesValue = option->get_items_expected_min() > 0;
+    words.Description = option->get_description();
+    for (const auto& [described, values] : d.closed)
+      if (described == option) words.Values = values;
+    list.push_back(std::move(words));
+  }
+  return list;
+}
+
+int ParseCliOptions(int argc, const char* const* argv, CliOptions& options, std::string& out,
+                    std::string& err) {
+  Described d;
+  Given g;
+  Describe(d, options, g);
+  CLI::App& app = d.app;
   const std::string flagValue = FlagWithValue(argc, argv);
   if (!flagValue.empty()) {
     err = "orvanta-cli: " + flagValue + "\n";
@@ -223,13 +264,13 @@ int ParseCliOptions(int argc, const char* const* argv, CliOptions& options, std:
     return UsageExitCode;
   }
 
-  options.File = file;
-  options.Tone.Channels = Unspelled(ChannelCounts, ModeName, mode);
-  options.Tone.Bits = Unspelled(SampleSizes, sizeName, bits);
-  options.Tone.Rate = Unspelled(SampleRates, rateName, rate);
-  options.Tone.Tenths = LengthTenthsOf(length);
-  options.Tone.Left = static_cast<std::int16_t>(std::stoi(left));
-  options.Tone.Right = static_cast<std::int16_t>(std::stoi(right));
-  options.Tone.Square = shape == ShapeName(true);
+  options.File = g.file;
+  options.Tone.Channels = Unspelled(ChannelCounts, ModeName, g.mode);
+  options.Tone.Bits = Unspelled(SampleSizes, SizeName, g.bits);
+  options.Tone.Rate = Unspelled(SampleRates, RateName, g.rate);
+  options.Tone.Tenths = LengthTenthsOf(g.length);
+  options.Tone.Left = static_cast<std::int16_t>(std::stoi(g.left));
+  options.Tone.Right = static_cast<std::int16_t>(std::stoi(g.right));
+  options.Tone.Square = g.shape == ShapeName(true);
   return -1;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/tone_settings.h"
 
@@ -20,6 +21,17 @@ constexpr int UsageExitCode = 2;
 // (0 after --help or --version). Help and version go to `out`, complaints
 // to `err`.
 int ParseCliOptions(int argc, const char* const* argv, CliOptions& options, std::string& out, std::string& err);
+
+// One option as the command line spells it, for shell completion: its
+// names, whether it takes a value, and the values when they are a closed set.
+struct CliOptionWords {
+  std::vector<std::string> Short, Long;  // "-r", "--rate"
+  bool TakesValue = false;
+  std::vector<std::string> Values;
+  std::string Description;
+};
+// Every option but the file, in the order --help lists them.
+std::vector<CliOptionWords> CliOptionList();
 
 // Value checks, each returning "" when the text is accepted.
 std::string CheckLength(const std::string& text);     // MinTenths .. MaxTenths, as seconds
