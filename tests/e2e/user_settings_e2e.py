@@ -70,45 +70,6 @@ general="DejaVu Sans,12,-1,5,400,0,0,0,0,0,0,0,0,0,0,1"
 """
 
 
-def info_and_box(s):
-    """Screenshots of the Info dialog and of the Make File confirmation."""
-    s.press("Info")
-    dialog = s.d.wait_window("Information")
-    s.d.run(["xdotool", "mousemove", str(s.d.width - 1), str(s.d.height - 1)])
-    s.d.activate(dialog)
-    info = wait_until(lambda: s.d.screenshot(dialog), 5, "the Info dialog's picture")
-    s.d.key("Escape")
-    s.d.wait_no_window("Information")
-    s.press("Make File")
-    box = s.d.wait_window("ATTENTION")
-    s.d.activate(box)
-    box_size = s.d.geometry(box)[2:]
-    s.d.key("Escape")
-    s.d.wait_no_window("ATTENTION")
-    s.press("Exit")
-    check(s.exit_status() == 0, "Exit should end with status 0")
-    return info, box_size
-
-
-def scenario_info_in_desktop_font(s):
-    plain, plain_box = info_and_box(s)
-    config = os.path.join(s.d.workdir, "config")
-    os.makedirs(os.path.join(config, "qt6ct"))
-    with open(os.path.join(config, "qt6ct", "qt6ct.conf"), "w") as f:
-        f.write(QT6CT_CONF)
-    s.d.env = dict(s.d.env, QT_QPA_PLATFORMTHEME="qt6ct", XDG_CONFIG_HOME=config)
-    themed = ScaledSession(s.d, s.orvanta, s.cli, s.artifacts, controls=s.controls_path)
-    themed.shift, themed.banner_y = s.shift, s.banner_y
-    themed.start()
-    large, large_box = info_and_box(themed)
-    check(large_box[1] > plain_box[1],
-          f"the desktop's 12 pt font did not reach the toolkit (message box {plain_box} "
-          f"without it, {large_box} with it)")
-    check((large.width, large.height) == (plain.width, plain.height) and large.data == plain.data,
-          f"the Info dialog differs under the desktop's 12 pt font "
-          f"({plain.width}x{plain.height} without it, {large.width}x{large.height} with it)")
-
-
 QT6CT_SHEETS = "/usr/share/qt6ct/qss"
 
 
@@ -127,11 +88,8 @@ def qt6ct_session(s, points, sheets=()):
     return themed.start()
 
 
-def window_and_box(s):
-    """The main window's picture with the pointer off it, and the size of
-    the Make File confirmation."""
-    s.d.run(["xdotool", "mousemove", str(s.d.width - 1), str(s.d.height - 1)])
-    window = s.raw_shot()
+def box_size_then_exit(s):
+    """The size of the Make File confirmation; then Exit."""
     s.press("Make File")
     box = s.d.wait_window("ATTENTION")
     s.d.activate(box)
@@ -140,7 +98,37 @@ def window_and_box(s):
     s.d.wait_no_window("ATTENTION")
     s.press("Exit")
     check(s.exit_status() == 0, "Exit should end with status 0")
-    return window, box_size
+    return box_size
+
+
+def info_and_box(s):
+    """Screenshots of the Info dialog and of the Make File confirmation."""
+    s.press("Info")
+    dialog = s.d.wait_window("Information")
+    s.d.run(["xdotool", "mousemove", str(s.d.width - 1), str(s.d.height - 1)])
+    s.d.activate(dialog)
+    info = wait_until(lambda: s.d.screenshot(dialog), 5, "the Info dialog's picture")
+    s.d.key("Escape")
+    s.d.wait_no_window("Information")
+    return info, box_size_then_exit(s)
+
+
+def scenario_info_in_desktop_font(s):
+    plain, plain_box = info_and_box(s)
+    large, large_box = info_and_box(qt6ct_session(s, 12))
+    check(large_box[1] > plain_box[1],
+          f"the desktop's 12 pt font did not reach the toolkit (message box {plain_box} "
+          f"without it, {large_box} with it)")
+    check((large.width, large.height) == (plain.width, plain.height) and large.data == plain.data,
+          f"the Info dialog differs under the desktop's 12 pt font "
+          f"({plain.width}x{plain.height} without it, {large.width}x{large.height} with it)")
+
+
+def window_and_box(s):
+    """The main window's picture with the pointer off it, and the size of
+    the Make File confirmation."""
+    s.d.run(["xdotool", "mousemove", str(s.d.width - 1), str(s.d.height - 1)])
+    return s.raw_shot(), box_size_then_exit(s)
 
 
 def differing_pixels(a, b):
