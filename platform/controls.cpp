@@ -19,11 +19,10 @@ namespace platform_detail {
 
 namespace {
 
-// Where the last change of accepted put in what text holds: [start, end)
-// of text is new, the rest was there. The insertion ends at the cursor
-// when what follows the cursor is the end of what was there; otherwise
-// (a text set as a whole) the change is what lies between the longest
-// shared start and end.
+// What a change of accepted into text inserted, as [start, end) of text;
+// the rest of text was there before. The insertion ends at the cursor when
+// what follows the cursor ends accepted too; otherwise (a text set as a
+// whole) it lies between the longest start and end the two texts share.
 std::pair<qsizetype, qsizetype> Insertion(const QString& accepted, const QString& text, qsizetype cursor) {
   qsizetype end = text.size();
   qsizetype tail = 0;

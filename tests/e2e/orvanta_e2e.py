@@ -499,8 +499,8 @@ def scenario_decomposed_paste(s):
     s.d.key("ctrl+v")
     s.make_file_and_answer("Return")
     made = wait_until(lambda: sorted(set(os.listdir(folder)) - before), 30, "a new file")
-    s.wait_run_finished(os.path.join(s.d.workdir, name), os.path.getsize(ref))
     check(made == [os.fsencode(name)], f"expected the file {os.fsencode(name)!r}, found {made!r}")
+    s.wait_run_finished(os.path.join(s.d.workdir, name), os.path.getsize(ref))
     check(len(made[0]) == 75 and made[0].endswith("\u0301".encode()),
           f"the name is {len(made[0])} bytes, ending in {made[0][-2:]!r}")
     check(files_equal(os.path.join(s.d.workdir, name), ref), "the window's file differs from orvanta-cli's")
