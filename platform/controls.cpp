@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
+#include "platform/classic_look.h"
 #include "platform/controls_widgets.h"
 #include "platform/framework.h"
+#include "platform/name_text.h"
 #include "platform/text_1252.h"
 
 using namespace platform_detail;
@@ -16,30 +19,25 @@ namespace platform_detail {
 
 namespace {
 
-qsizetype Utf8Length(const QString& text) {
-  qsizetype bytes = 0;
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    const char16_t c = text[i].unicode();
-    if (c < 0x80) {
-      bytes += 1;
-    } else if (c < 0x800) {
-      bytes += 2;
-    } else if (QChar::isHighSurrogate(c)) {
-      bytes += 4;  // the pair; only whole pairs are left in the text
-      ++i;
-    } else {
-      bytes += 3;
-    }
+// What a change of accepted into text inserted, as [start, end) of text;
+// the rest of text was there before. The insertion ends at the cursor when
+// what follows the cursor ends accepted too; otherwise (a text set as a
+// whole) it lies between the longest start and end the two texts share.
+std::pair<qsizetype, qsizetype> Insertion(const QString& accepted, const QString& text, qsizetype cursor) {
+  qsizetype end = text.size();
+  qsizetype tail = 0;
+  if (cursor >= 0 && cursor <= text.size() && accepted.endsWith(QStringView(text).sliced(cursor))) {
+    end = cursor;
+    tail = text.size() - cursor;
+  } else {
+    const qsizetype most = std::min(accepted.size(), text.size());
+    while (tail < most && accepted[accepted.size() - 1 - tail] == text[text.size() - 1 - tail]) ++tail;
+    end = text.size() - tail;
   }
-  return bytes;
-}
-
-// Removes the whole character that ends just before index end; returns the
-// count of UTF-16 units removed.
-qsizetype RemoveCharacterBefore(QString& text, qsizetype end) {
-  qsizetype units = end >= 2 && text[end - 1].isLowSurrogate() && text[end - 2].isHighSurrogate() ? 2 : 1;
-  text.remove(end - units, units);
-  return units;
+  qsizetype start = 0;
+  const qsizetype most = std::min(end, accepted.size() - tail);
+  while (start < most && accepted[start] == text[start]) ++start;
+  return {start, end};
 }
 
 }  // namespace
@@ -67,16 +65,20 @@ QValidator::State EditTextValidator::validate(QString& input, int& position) con
     input.remove(i, 1);
     if (position > i) --position;
   }
-  if (maxBytes > 0) {
-    position = std::clamp<int>(position, 0, int(input.size()));
-    while (Utf8Length(input) > maxBytes) {
-      if (position > 0) {
-        position -= int(RemoveCharacterBefore(input, position));
-      } else {
-        RemoveCharacterBefore(input, input.size());
-      }
+  if (maxBytes > 0 && Utf8Size(input) > maxBytes) {
+    // What the change brought in is kept as far as its whole characters
+    // fit; should the text be too long even without it, the text keeps its
+    // own whole characters that fit.
+    const auto [start, end] = Insertion(accepted_, input, position);
+    const qsizetype fits = InsertionThatFits(input, start, end, maxBytes);
+    input.remove(fits, end - fits);
+    position = int(fits);
+    if (Utf8Size(input) > maxBytes) {
+      input.truncate(WholeCharactersWithin(input, maxBytes));
+      position = std::min(position, int(input.size()));
     }
   }
+  accepted_ = input;
   return Acceptable;
 }
 
@@ -234,6 +236,7 @@ Button::Button(Window* parent, int id, const char* text, int x, int y, int width
   auto* button = new QPushButton(FromWindows1252(text), WindowBridge::EnsureWidget(parent));
   button->setAutoDefault(false);
   button->setDefault(isDefault);
+  KeepClassic(button);
   button->hide();
   if (isDefault) Attr.style |= BS_DEFPUSHBUTTON;
   QObject::connect(button, &QPushButton::clicked, button,
@@ -252,22 +255,21 @@ Edit::Edit(Window* parent, int id, const char* text, int x, int y, int width, in
   edit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   edit->setValidator(new EditTextValidator(maxBytes, edit));
   edit->setText(QString::fromUtf8(text ? text : ""));
+  KeepClassic(edit);
   edit->hide();
-  // A character takes at least one byte: the bytes limit the characters.
-  AttachControl(this, edit, [edit, maxBytes] {
-    if (maxBytes > 0) edit->setMaxLength(maxBytes);
-  });
+  // The validator holds the limit: the toolkit's own, in UTF-16 units,
+  // would cut an insertion before the validator could see where its
+  // characters end.
+  AttachControl(this, edit, nullptr);
 }
 
 int Edit::GetText(char* buffer, int size) const {
   if (!buffer || size <= 0) return 0;
   auto* edit = WidgetFor<QLineEdit>(this);
-  const QByteArray bytes = edit ? edit->text().toUtf8() : QByteArray();
-  // Cut at a character boundary: no character is given in part.
-  int count = std::min(int(bytes.size()), size - 1);
-  if (count < bytes.size()) {
-    while (count > 0 && (static_cast<unsigned char>(bytes[count]) & 0xC0) == 0x80) --count;
-  }
+  const QString text = edit ? edit->text() : QString();
+  // No character is given in part.
+  const QByteArray bytes = QStringView(text).first(WholeCharactersWithin(text, size - 1)).toUtf8();
+  const int count = int(bytes.size());
   std::memcpy(buffer, bytes.data(), std::size_t(count));
   buffer[count] = '\0';
   return count;
@@ -282,6 +284,7 @@ ScrollBar::ScrollBar(Window* parent, int id, int x, int y, int width, int height
   Attr.style |= SBS_HORZ;
   auto* bar = new ScrollBarWidget(WindowBridge::EnsureWidget(parent));
   bar->owner = this;
+  KeepClassic(bar);
   bar->hide();
   AttachControl(this, bar, [bar] { bar->setRange(0, 100); });
 }

@@ -10,9 +10,10 @@ namespace platform_detail {
 
 // An edit's text in the system's character set for names, UTF-8: any
 // character but a control character, at most maxBytes bytes (0: no limit).
-// What an insertion brings beyond the limit is cut at a character boundary
-// from its end, which is at the cursor: a typed character that does not fit
-// whole is refused, a paste keeps what fits.
+// What an insertion brings beyond the limit is cut between whole
+// characters (platform/name_text.h) from its end, which is at the cursor:
+// a typed or committed character that does not fit whole is refused, a
+// paste keeps the characters that fit.
 class EditTextValidator : public QValidator {
   Q_OBJECT
 
@@ -20,6 +21,11 @@ class EditTextValidator : public QValidator {
   EditTextValidator(int maxBytes, QObject* parent) : QValidator(parent), maxBytes(maxBytes) {}
   State validate(QString& input, int& position) const override;
   const int maxBytes;
+
+ private:
+  // The text as last validated, which the edit then holds: what a change
+  // inserted is what differs from it.
+  mutable QString accepted_;
 };
 
 // Reports every scroll action after the thumb has moved, and one

@@ -6,7 +6,9 @@
 #include <QPainter>
 #include <QPushButton>
 #include <algorithm>
+#include <vector>
 
+#include "platform/classic_look.h"
 #include "platform/controls_widgets.h"
 #include "platform/framework.h"
 #include "platform/object_table.h"
@@ -54,9 +56,10 @@ class DialogWidget : public QDialog, public OwnedWidget {
   }
 };
 
-// A static text as the classic static control shows it: its words wrapped
-// onto lines one font height apart, the lines of a two-line control filling
-// its 16 dialog units exactly (the toolkit's own label would add the font's
+// A static text as the classic static control shows it: broken into lines
+// where its text holds a line break, each of them wrapped at its words, the
+// lines one font height apart, the lines of a two-line control filling its
+// 16 dialog units exactly (the toolkit's own label would add the font's
 // leading and cut the second line's descenders).
 class StaticTextLabel : public QLabel {
  public:
@@ -67,7 +70,7 @@ class StaticTextLabel : public QLabel {
   }
   QSize sizeHint() const override {
     int widest = 0;
-    for (const QString& line : text().split('\n')) widest = std::max(widest, fontMetrics().horizontalAdvance(line));
+    for (const QString& line : Paragraphs()) widest = std::max(widest, fontMetrics().horizontalAdvance(line));
     return {widest, heightForWidth(std::max(width(), widest))};
   }
 
@@ -89,23 +92,35 @@ class StaticTextLabel : public QLabel {
   }
 
  private:
-  // Words go onto a line while they fit; a word wider than the whole line
-  // stands on a line of its own.
+  // The text's own lines: a line break is "\n" or "\r\n".
+  QStringList Paragraphs() const {
+    QStringList paragraphs = text().split('\n');
+    for (QString& paragraph : paragraphs) {
+      if (paragraph.endsWith('\r')) paragraph.chop(1);
+    }
+    return paragraphs;
+  }
+
+  // Within each of the text's lines, words go onto a line while they fit;
+  // a word wider than the whole line stands on a line of its own.
   QStringList Lines(int width) const {
     const QFontMetrics metrics = fontMetrics();
     QStringList lines;
-    QString line;
-    const QStringList words = text().split(' ');
-    for (qsizetype i = 0; i < words.size(); ++i) {
-      const QString candidate = i == 0 ? words[i] : line + ' ' + words[i];
-      if (i > 0 && !line.isEmpty() && metrics.horizontalAdvance(candidate.trimmed()) > width) {
-        lines << line;
-        line = words[i];
-      } else {
-        line = candidate;
+    if (text().isEmpty()) return lines;
+    for (const QString& paragraph : Paragraphs()) {
+      QString line;
+      const QStringList words = paragraph.split(' ');
+      for (qsizetype i = 0; i < words.size(); ++i) {
+        const QString candidate = i == 0 ? words[i] : line + ' ' + words[i];
+        if (i > 0 && !line.isEmpty() && metrics.horizontalAdvance(candidate.trimmed()) > width) {
+          lines << line;
+          line = words[i];
+        } else {
+          line = candidate;
+        }
       }
+      lines << line;
     }
-    if (!line.isEmpty()) lines << line;
     return lines;
   }
 };
@@ -144,7 +159,9 @@ Dialog::Dialog(Window* parent, const char* templateName) : Window(parent, nullpt
 namespace {
 
 void BuildControls(Dialog* dialog, QWidget* widget, const DialogTemplate& t, DialogBaseUnits units) {
-  const QFont font = SystemFont();
+  // The template's units come from the system font: its texts are drawn in
+  // it, whatever font the desktop gives the toolkit's widgets.
+  std::vector<QWidget*> classic{widget};
   for (int i = 0; i < t.itemCount; ++i) {
     const DialogItem& item = t.items[i];
     QRect place(ToPixels(item.x, units.x, 4), ToPixels(item.y, units.y, 8),
@@ -180,15 +197,16 @@ void BuildControls(Dialog* dialog, QWidget* widget, const DialogTemplate& t, Dia
                                  : type == SS_RIGHT ? Qt::AlignRight
                                                     : Qt::AlignLeft;
       label->setAlignment(horizontal | Qt::AlignTop);
+      // Read as one text: a line break is only where the control breaks it.
+      label->setAccessibleName(label->text().replace(QLatin1String("\r\n"), QLatin1String(" ")).replace('\n', ' '));
       control = label;
     }
-    // The template's units come from the system font: its texts are drawn
-    // in it, whatever font the desktop gives the toolkit's widgets.
-    control->setFont(font);
+    classic.push_back(control);
     control->setObjectName(QString("item%1").arg(item.id));
     control->setGeometry(place);
     control->setVisible(item.style & WS_VISIBLE);
   }
+  KeepClassic(classic);
 }
 
 }  // namespace
@@ -202,7 +220,6 @@ int Dialog::Execute() {
 
   DialogBaseUnits units = DialogUnits();
   widget->setWindowFlags(FrameFlags(t->style, Qt::Dialog));
-  widget->setFont(SystemFont());
   widget->setWindowTitle(FromWindows1252(t->caption));
   QSize client(ToPixels(t->width, units.x, 4), ToPixels(t->height, units.y, 8));
   // The template places the frame relative to the owner's client origin;

@@ -6,6 +6,10 @@
 
 // DejaVu Sans Condensed Bold, 13 pixels, hinted, not antialiased:
 // proportional and bold with a 15-pixel line, like the classic system font.
+// Characters it lacks come from the desktop's fallback faces, antialiased
+// as the desktop has them (at screen scales other than 1, where they are
+// large enough to read, unsmoothed like the face). Every property is set:
+// a widget given this font keeps it whatever font the desktop sets.
 QFont SystemFont();
 
 struct DialogBaseUnits {

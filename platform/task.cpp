@@ -2,7 +2,6 @@
 #include <QPalette>
 #include <QRegularExpression>
 #include <QStyle>
-#include <QStyleFactory>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "platform/accessibility.h"
+#include "platform/classic_look.h"
 #include "platform/object_table.h"
 #include "platform/system_font.h"
 #include "platform/window_services.h"
@@ -120,6 +120,12 @@ std::string MissingPlugin(const std::string& name) {
   std::_Exit(255);
 }
 
+// A platform that was never in reach of a display: X11 without DISPLAY.
+// Its failure says nothing about a display that is there.
+bool Unconfigured(const std::string& platform) {
+  return platform.rfind("xcb", 0) == 0 && Environment("DISPLAY").empty();
+}
+
 // The displays behind the platforms that failed, each named once.
 std::string DisplaysTried() {
   std::vector<std::string> tried = failedPlatforms;
@@ -143,16 +149,31 @@ std::string DisplaysTried() {
   return "neither " + names + " can be opened";
 }
 
+// The toolkit's messages while it starts, held until it is known whether
+// they tell the user anything: beside a missing plugin, its own words
+// speak of displays and of reinstalling the program.
+std::vector<QByteArray> heldMessages;
+
+void PrintHeldMessages() {
+  for (const QByteArray& text : heldMessages) std::fprintf(stderr, "%s\n", text.constData());
+  heldMessages.clear();
+}
+
 // A fatal message while the toolkit starts means that no platform could
-// start: a plugin that is not installed is named with its package, and
-// otherwise no display could be opened.
+// start. When no platform with its plugin there had a display to try, the
+// missing plugins are the whole story: they alone are named, each with its
+// package. Otherwise a display could not be opened, and the toolkit's own
+// messages come first.
 void StartupMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
-  QByteArray text = message.toLocal8Bit();
-  std::fprintf(stderr, "%s\n", text.constData());
+  heldMessages.push_back(message.toLocal8Bit());
   NoteFailedPlatform(message);
   if (type != QtFatalMsg) return;
-  bool displayTried = failedPlatforms.size() > missingPlugins.size();
+  const bool displayTried = std::any_of(failedPlatforms.begin(), failedPlatforms.end(), [](const std::string& name) {
+    return std::find(missingPlugins.begin(), missingPlugins.end(), name) == missingPlugins.end() &&
+           !Unconfigured(name);
+  });
   if (!missingPlugins.empty() && !displayTried) NoPlugin();
+  PrintHeldMessages();
   if (!missingPlugins.empty()) {
     // The display named below is that of the platforms whose plugin is there.
     for (const std::string& name : missingPlugins) {
@@ -166,7 +187,7 @@ void StartupMessages(QtMsgType type, const QMessageLogContext&, const QString& m
 void ConfigureApplication() {
   QApplication::setQuitOnLastWindowClosed(false);
   // The classic look: the built-in Windows style on the 192 grey.
-  if (QStyle* style = QStyleFactory::create("Windows")) QApplication::setStyle(style);
+  if (QStyle* style = platform_detail::NewClassicStyle()) QApplication::setStyle(style);
   QPalette palette = QApplication::style()->standardPalette();
   const QColor grey(192, 192, 192);
   for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
@@ -192,6 +213,7 @@ TaskInfo InitTask(int& argc, char** argv) {
     // could own it.
     new QApplication(argc, argv);
     qInstallMessageHandler(previous);
+    PrintHeldMessages();
     ConfigureApplication();
   }
   return TaskInfo{platform_detail::kInstance, SW_SHOWNORMAL};

@@ -242,6 +242,9 @@ def scenario_info_box(s, bus):
     labels = [atspi.name(o) for o in atspi.find_all(dialog, role="label")]
     check(any("pure sine or square wave tone" in t for t in labels),
           f"the Info texts are not readable: {labels}")
+    # The note's two lines are one text: read whole, without the break.
+    check("Pure tones for testing. Free to use and share." in labels,
+          f"the Info note is not read whole: {labels}")
     # The main window takes nothing from a tool while the dialog is open:
     # once the dialog is closed, Wave pressed the same way takes effect,
     # and the press before it did not.

@@ -342,6 +342,18 @@ class Desktop:
     def key(self, *keys):
         self.run(["xdotool", "key", "--clearmodifiers", *keys])
 
+    def copy(self, text):
+        """Puts text on the clipboard, as a person copies it elsewhere:
+        xclip holds it until another program takes the clipboard."""
+        holder = self._spawn(["xclip", "-quiet", "-selection", "clipboard", "-i"], env=self.env,
+                             stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL)
+        holder.stdin.write(text.encode())
+        holder.stdin.close()
+        wait_until(lambda: self.run(["xclip", "-selection", "clipboard", "-o"],
+                                    check=False).stdout == text.encode(),
+                   5, "the clipboard to hold the text")
+
     def type_text(self, text):
         # Characters that the keyboard map lacks are given keys of their own
         # first: xdotool would otherwise remap a key for each of them on the

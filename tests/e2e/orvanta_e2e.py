@@ -438,6 +438,102 @@ def scenario_info(s):
     check(s.exit_status() == 0, "Exit should end with status 0")
 
 
+# The Info note's box in the dialog's client area: (54, 103), 107 x 17
+# dialog units of the system font, whose units are 8 x 15 pixels.
+INFO_NOTE = (108, 193, 108 + 214, 193 + 32)
+
+
+def ink_lines(img, box):
+    """The lines of dark ink in box (x0, y0, x1, y1), top to bottom: each
+    as (first row, last row, leftmost column, rightmost column)."""
+    x0, y0, x1, y1 = box
+    lines, current = [], None
+    for y in range(y0, y1):
+        xs = [x for x in range(x0, x1) if is_dark(img.pixel(x, y))]
+        if xs and current is None:
+            current = [y, y, min(xs), max(xs)]
+        elif xs:
+            current[1], current[2], current[3] = y, min(current[2], min(xs)), max(current[3], max(xs))
+        elif current is not None:
+            lines.append(tuple(current))
+            current = None
+    if current is not None:
+        lines.append(tuple(current))
+    return lines
+
+
+def scenario_info_note(s):
+    # The note beside OK holds a line break: "Pure tones for testing." over
+    # "Free to use and share.", each line centred and as wide as its own
+    # words, two texts of nearly the same length.
+    s.press("Info")
+    dialog = s.d.wait_window("Information")
+    s.d.run(["xdotool", "mousemove", str(s.d.width - 1), str(s.d.height - 1)])
+    lines = wait_until(lambda: ink_lines(s.d.screenshot(dialog), INFO_NOTE), 5, "the note's ink")
+    x0, _, x1, _ = INFO_NOTE
+    check(len(lines) == 2, f"the note should have two lines, it has {len(lines)}: {lines}")
+    widths = [right - left + 1 for _, _, left, right in lines]
+    for top, _, left, right in lines:
+        check(abs((left - x0) - (x1 - 1 - right)) <= 3,
+              f"the line at y = {top} is not centred: ink from {left} to {right} in {x0}..{x1 - 1}")
+    check(0.85 <= widths[0] / widths[1] <= 1.15,
+          f"the lines are {widths[0]} and {widths[1]} pixels wide: the break is not where the text has it")
+    check(max(widths) < 0.8 * (x1 - x0), f"a line fills the note ({widths}): it is not broken at its text's break")
+    s.d.key("Return")
+    s.d.wait_no_window("Information")
+    s.press("Exit")
+    check(s.exit_status() == 0, "Exit should end with status 0")
+
+
+def scenario_decomposed_paste(s):
+    # 30 "e" with a separate accent, copied from elsewhere, pasted: 90 bytes,
+    # of which the edit keeps the 25 whole characters that fit in its 77
+    # bytes, and the file gets that name: 75 bytes ending in the accent.
+    ref = reference_file(s, "reference.wav", [])
+    name = "e\u0301" * 25
+    folder = os.fsencode(s.d.workdir)
+    before = set(os.listdir(folder))
+    s.d.copy("e\u0301" * 30)
+    s.press("Filename")
+    s.d.key("ctrl+a")
+    s.d.key("ctrl+v")
+    s.make_file_and_answer("Return")
+    made = wait_until(lambda: sorted(set(os.listdir(folder)) - before), 30, "a new file")
+    check(made == [os.fsencode(name)], f"expected the file {os.fsencode(name)!r}, found {made!r}")
+    s.wait_run_finished(os.path.join(s.d.workdir, name), os.path.getsize(ref))
+    check(len(made[0]) == 75 and made[0].endswith("\u0301".encode()),
+          f"the name is {len(made[0])} bytes, ending in {made[0][-2:]!r}")
+    check(files_equal(os.path.join(s.d.workdir, name), ref), "the window's file differs from orvanta-cli's")
+    s.press("Exit")
+    check(s.exit_status() == 0, "Exit should end with status 0")
+
+
+def ink_tones(img, box):
+    """The colours in box other than the edit's white and the panel."""
+    return set(img.region(*box)) - {WHITE, PANEL}
+
+
+def scenario_cjk_name(s):
+    # Chinese and Japanese characters, which the window's face lacks, come
+    # from the desktop's fallback face, smoothed: dense ones (鬱, 麟, 録)
+    # are drawn in many tones of ink, not as black blots.
+    x, y, w, h = s.place("Filename")
+    box = (x + 3, y + 3, x + w - 3, y + h - 3)
+    s.d.copy("\u9332\u97f3\u30c6\u30b9\u30c8\u9b31\u9e9f")  # 録音テスト鬱麟
+    s.press("Filename")
+    s.d.key("ctrl+a")
+    s.d.key("ctrl+v")
+    s.d.run(["xdotool", "mousemove", str(s.d.width - 1), str(s.d.height - 1)])
+    # Drawn: the selection that the paste replaced is gone, the ink is there.
+    img = s.wait_shot(lambda i: region_count(i, box, is_bluish) == 0
+                      and region_count(i, box, lambda p: p not in (WHITE, PANEL)) > 100,
+                      "the pasted name drawn", 5)
+    tones = ink_tones(img, box)
+    check(len(tones) > 2, f"the name is drawn in {len(tones)} tones of ink")
+    s.press("Exit")
+    check(s.exit_status() == 0, "Exit should end with status 0")
+
+
 def scenario_resize(s):
     # Resizing moves nothing, and the whole client area is painted again.
     x, y, w, h = s.d.geometry(s.window)
@@ -528,6 +624,9 @@ SCENARIOS = {
     "long_name": scenario_long_name,
     "accented_name": scenario_accented_name,
     "info": scenario_info,
+    "info_note": scenario_info_note,
+    "decomposed_paste": scenario_decomposed_paste,
+    "cjk_name": scenario_cjk_name,
     "resize": scenario_resize,
     "two_copies": scenario_two_copies,
     "exit": scenario_exit,

@@ -11,6 +11,11 @@ info_in_desktop_font: with qt6ct giving the toolkit DejaVu Sans at 12 pt,
   the Info dialog is pixel for pixel the one without it (its texts are in
   the system font), while the message box, which follows the desktop's
   font, grows with it.
+desktop_font_sizes: the main window under qt6ct's DejaVu Sans at 9 pt,
+  and at 16 pt with qt6ct's own style sheets (fusion-fixes.qss and
+  scrollbar-simple.qss) put on the application: the same to the pixel, its
+  controls in the system font and the classic style; the message box
+  follows the desktop's font.
 scale_1.25, scale_1.5, scale_2: the window at QT_SCALE_FACTOR 1.25, 1.5
   and 2. Its layout, looked at in logical pixels (the screen pixel at the
   centre of each), is the layout of scale 1; at 2 the drawn text is not a
@@ -65,6 +70,37 @@ general="DejaVu Sans,12,-1,5,400,0,0,0,0,0,0,0,0,0,0,1"
 """
 
 
+QT6CT_SHEETS = "/usr/share/qt6ct/qss"
+
+
+def qt6ct_session(s, points, sheets=()):
+    """A new session of the program under qt6ct with DejaVu Sans at points
+    and the given style sheets of qt6ct's."""
+    config = os.path.join(s.d.workdir, f"config-{points}")
+    os.makedirs(os.path.join(config, "qt6ct"))
+    paths = ", ".join(os.path.join(QT6CT_SHEETS, name) for name in sheets)
+    with open(os.path.join(config, "qt6ct", "qt6ct.conf"), "w") as f:
+        f.write(QT6CT_CONF.replace(",12,", f",{points},")
+                + (f"\n[Interface]\nstylesheets={paths}\n" if sheets else ""))
+    s.d.env = dict(s.d.env, QT_QPA_PLATFORMTHEME="qt6ct", XDG_CONFIG_HOME=config)
+    themed = ScaledSession(s.d, s.orvanta, s.cli, s.artifacts, controls=s.controls_path)
+    themed.shift, themed.banner_y = s.shift, s.banner_y
+    return themed.start()
+
+
+def box_size_then_exit(s):
+    """The size of the Make File confirmation; then Exit."""
+    s.press("Make File")
+    box = s.d.wait_window("ATTENTION")
+    s.d.activate(box)
+    box_size = s.d.geometry(box)[2:]
+    s.d.key("Escape")
+    s.d.wait_no_window("ATTENTION")
+    s.press("Exit")
+    check(s.exit_status() == 0, "Exit should end with status 0")
+    return box_size
+
+
 def info_and_box(s):
     """Screenshots of the Info dialog and of the Make File confirmation."""
     s.press("Info")
@@ -74,34 +110,45 @@ def info_and_box(s):
     info = wait_until(lambda: s.d.screenshot(dialog), 5, "the Info dialog's picture")
     s.d.key("Escape")
     s.d.wait_no_window("Information")
-    s.press("Make File")
-    box = s.d.wait_window("ATTENTION")
-    s.d.activate(box)
-    box_size = s.d.geometry(box)[2:]
-    s.d.key("Escape")
-    s.d.wait_no_window("ATTENTION")
-    s.press("Exit")
-    check(s.exit_status() == 0, "Exit should end with status 0")
-    return info, box_size
+    return info, box_size_then_exit(s)
 
 
 def scenario_info_in_desktop_font(s):
     plain, plain_box = info_and_box(s)
-    config = os.path.join(s.d.workdir, "config")
-    os.makedirs(os.path.join(config, "qt6ct"))
-    with open(os.path.join(config, "qt6ct", "qt6ct.conf"), "w") as f:
-        f.write(QT6CT_CONF)
-    s.d.env = dict(s.d.env, QT_QPA_PLATFORMTHEME="qt6ct", XDG_CONFIG_HOME=config)
-    themed = ScaledSession(s.d, s.orvanta, s.cli, s.artifacts, controls=s.controls_path)
-    themed.shift, themed.banner_y = s.shift, s.banner_y
-    themed.start()
-    large, large_box = info_and_box(themed)
+    large, large_box = info_and_box(qt6ct_session(s, 12))
     check(large_box[1] > plain_box[1],
           f"the desktop's 12 pt font did not reach the toolkit (message box {plain_box} "
           f"without it, {large_box} with it)")
     check((large.width, large.height) == (plain.width, plain.height) and large.data == plain.data,
           f"the Info dialog differs under the desktop's 12 pt font "
           f"({plain.width}x{plain.height} without it, {large.width}x{large.height} with it)")
+
+
+def window_and_box(s):
+    """The main window's picture with the pointer off it, and the size of
+    the Make File confirmation."""
+    s.d.run(["xdotool", "mousemove", str(s.d.width - 1), str(s.d.height - 1)])
+    return s.raw_shot(), box_size_then_exit(s)
+
+
+def differing_pixels(a, b):
+    if (a.width, a.height) != (b.width, b.height):
+        return [f"{a.width}x{a.height} against {b.width}x{b.height}"]
+    return [(x, y) for y in range(a.height) for x in range(a.width) if a.pixel(x, y) != b.pixel(x, y)]
+
+
+def scenario_desktop_font_sizes(s):
+    plain, _ = window_and_box(s)
+    small, small_box = window_and_box(qt6ct_session(s, 9))
+    large, large_box = window_and_box(
+        qt6ct_session(s, 16, ("fusion-fixes.qss", "scrollbar-simple.qss")))
+    check(large_box[1] > small_box[1],
+          f"the desktop's font did not reach the toolkit (message box {small_box} at 9 pt, "
+          f"{large_box} at 16 pt)")
+    for name, img in (("at 9 pt", small), ("at 16 pt with style sheets", large)):
+        differ = differing_pixels(plain, img)
+        check(not differ, f"the window {name} differs from the window without qt6ct at "
+                          f"{len(differ)} pixels, first {differ[:5]}")
 
 
 def doubled_blocks(img, x0, y0, x1, y1):
@@ -195,6 +242,7 @@ def scenario_scaled(scale):
 SCENARIOS = {
     "russian_name": (1.0, scenario_russian_name),
     "info_in_desktop_font": (1.0, scenario_info_in_desktop_font),
+    "desktop_font_sizes": (1.0, scenario_desktop_font_sizes),
     "scale_1.25": (1.25, scenario_scaled(1.25)),
     "scale_1.5": (1.5, scenario_scaled(1.5)),
     "scale_2": (2.0, scenario_scaled(2.0)),

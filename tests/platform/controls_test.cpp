@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
@@ -139,6 +141,10 @@ TEST_F(Controls, EditLimitsTypingToItsBytes) {
       {{U(u"ab"), U(u"\U0001F3B5"), U(u"\U0001F3B5"), U(u"c")}, U(u"ab\U0001F3B5c"), "ab\xF0\x9F\x8E\xB5" "c"},
       {{U(u"abcde"), U(u"\u4E2D"), U(u"\u00E9")}, U(u"abcde\u00E9"), "abcde\xC3\xA9"},
       {{U(u"\x0080"), U(u"\x009B"), U(u"\x007F"), U(u"\u0142")}, U(u"\u0142"), "\xC5\x82"},
+      // An accent typed after its letter that does not fit is refused; the
+      // letter stays.
+      {{U(u"abcde"), U(u"e"), U(u"\u0301"), U(u"x")}, U(u"abcdeex"), "abcdeex"},
+      {{U(u"abcd"), U(u"e"), U(u"\u0301"), U(u"x")}, U(u"abcde\u0301"), "abcde\xCC\x81"},
   };
   for (const auto& c : cases) {
     edit->clear();
@@ -149,6 +155,24 @@ TEST_F(Controls, EditLimitsTypingToItsBytes) {
     char buffer[80];
     EXPECT_EQ(window->edit->GetText(buffer, sizeof buffer), int(std::strlen(c.bytes)));
     EXPECT_STREQ(buffer, c.bytes);
+  }
+
+  // An input method's commit keeps its whole characters that fit.
+  const struct {
+    QString commit;
+    QString shown;
+  } commits[] = {
+      {U(u"xe\u0301"), U(u"abcdex")},
+      {U(u"\U0001F1E9\U0001F1EA"), U(u"abcde")},
+      {U(u"\u00E9\u00E9"), U(u"abcde\u00E9")},
+  };
+  for (const auto& c : commits) {
+    edit->setText("abcde");
+    edit->setCursorPosition(5);
+    QInputMethodEvent commit;
+    commit.setCommitString(c.commit);
+    QApplication::sendEvent(edit, &commit);
+    EXPECT_EQ(edit->text(), c.shown) << c.commit.toStdString();
   }
 
   // A short buffer gets whole characters only.

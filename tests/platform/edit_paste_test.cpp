@@ -1,6 +1,6 @@
 // A pasted text in a single-line edit: taken up to its first line break,
-// as the classic edit does, without any control character, and as much of
-// it as fits the edit's bytes, cut at a character boundary.
+// as the classic edit does, without any control character, and as many of
+// its whole characters (as a reader sees them) as fit the edit's bytes.
 #include <gtest/gtest.h>
 
 #include <QClipboard>
@@ -50,6 +50,18 @@ TEST(EditPaste, TakesTheTextUpToItsFirstLineBreak) {
       // The cut falls on the end of the insertion, at the cursor.
       {"abcd", 2, QString(80, QChar('x')), "ab" + Repeat("x", 73) + "cd"},
       {"", 0, QString(25, QChar(0x4E2D)) + "\u00E9\u00E9", Repeat("\xE4\xB8\xAD", 25) + "\xC3\xA9"},
+      // A letter and its accent, the two halves of a flag, a joined emoji
+      // and a conjunct are each one character: kept whole or not at all.
+      {"anyname.wav", -1, U(u"e\u0301").repeated(30), Repeat("e\xCC\x81", 25)},
+      {"", 0, QString(71, 'a') + U(u"\U0001F1E9\U0001F1EA"), Repeat("a", 71)},
+      {"", 0, QString(69, 'a') + U(u"\U0001F1E9\U0001F1EA"), Repeat("a", 69) + "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA"},
+      {"", 0, U(u"\U0001F468\u200D\U0001F469\u200D\U0001F467").repeated(5),
+       Repeat("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7", 4)},
+      {"", 0, QString(70, 'a') + U(u"\u0915\u094D\u0937"), Repeat("a", 70)},
+      {"", 0, QString(68, 'a') + U(u"\u0915\u094D\u0937"), Repeat("a", 68) + "\xE0\xA4\x95\xE0\xA5\x8D\xE0\xA4\xB7"},
+      // Pasted before text that is there, the cut is still at the end of
+      // the insertion, between whole characters.
+      {"xy", 1, U(u"e\u0301").repeated(30), "x" + Repeat("e\xCC\x81", 25) + "y"},
   };
   NameWindow window;
   ASSERT_TRUE(window.Create());

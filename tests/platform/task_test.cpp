@@ -83,30 +83,38 @@ TEST(InitTaskTest, WithoutADisplayEndsWith255AndNamesWhatWasTried) {
 }
 
 struct PluginCase {
-  const char* platform;  // QT_QPA_PLATFORM
+  const char* platform;  // QT_QPA_PLATFORM; nullptr: unset, the toolkit chooses
   const char* present;   // the one platform plugin installed; nullptr: none
+  bool x11Display;       // DISPLAY set (to a display no server holds)
   std::vector<std::string> said;
 };
 
 // A plugin that is not installed is named with the package that provides
-// it, not taken for a display that cannot be opened; where the plugin of
-// another platform tried is there, its display is still named.
+// it, not taken for a display that cannot be opened. Where that is all
+// there is to say, it is said in one line, without the toolkit's talk of
+// displays; where the plugin of another platform tried is there and its
+// display could not be opened, that display is named too.
 TEST(InitTaskTest, AMissingPlatformPluginIsNamedWithItsPackage) {
   const std::string x = FreeDisplay();
+  const std::string wayland = "init_task_probe: cannot start: the Wayland platform plugin is missing: install qt6-wayland.\n";
   const PluginCase cases[] = {
-      {"wayland", nullptr,
-       {"init_task_probe: cannot start: the Wayland platform plugin is missing: install qt6-wayland.\n"}},
-      {"xcb", nullptr,
+      {"wayland", nullptr, true, {wayland}},
+      {"xcb", nullptr, true,
        {"init_task_probe: cannot start: the X11 platform plugin is missing: install libqt6gui6.\n"}},
-      {"wayland;xcb", nullptr,
+      {"wayland;xcb", nullptr, true,
        {"init_task_probe: cannot start: the Wayland platform plugin is missing: install qt6-wayland; "
         "the X11 platform plugin is missing: install libqt6gui6.\n"}},
-      {"wayland;xcb", "libqxcb.so",
+      {"wayland;xcb", "libqxcb.so", true,
        {"init_task_probe: the Wayland platform plugin is missing: install qt6-wayland.\n",
         "init_task_probe: cannot start: no display to show windows on (the display " + x + " cannot be opened).\n"}},
+      // A Wayland-only session without the Wayland plugin: X11's plugin is
+      // there but has no display to try.
+      {"wayland;xcb", "libqxcb.so", false, {wayland}},
+      {nullptr, "libqxcb.so", false, {wayland}},
   };
   for (const PluginCase& c : cases) {
-    SCOPED_TRACE(std::string(c.platform) + " with " + (c.present ? c.present : "no plugin"));
+    SCOPED_TRACE(std::string(c.platform ? c.platform : "(unset)") + " with " + (c.present ? c.present : "no plugin") +
+                 (c.x11Display ? ", DISPLAY set" : ", no DISPLAY"));
     ScratchFolder plugins;
     std::filesystem::create_directory(plugins / "platforms");
     if (c.present) {
@@ -116,9 +124,14 @@ TEST(InitTaskTest, AMissingPlatformPluginIsNamedWithItsPackage) {
       std::filesystem::create_symlink(installed, plugins / "platforms" / c.present);
     }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", c.platform);
-    env.insert("DISPLAY", QString::fromStdString(x));
+    env.remove("QT_QPA_PLATFORM");
+    env.remove("DISPLAY");
+    if (c.platform) env.insert("QT_QPA_PLATFORM", c.platform);
+    if (c.x11Display) env.insert("DISPLAY", QString::fromStdString(x));
     env.insert("WAYLAND_DISPLAY", "orvanta-none");
+    env.insert("XDG_SESSION_TYPE", "wayland");
+    env.remove("XDG_CURRENT_DESKTOP");
+    env.remove("DESKTOP_SESSION");
     env.insert("XDG_RUNTIME_DIR", QString::fromStdString(plugins.Path().string()));
     env.remove("QT_PLUGIN_PATH");
     env.remove("QT_QPA_PLATFORM_PLUGIN_PATH");
@@ -129,10 +142,10 @@ TEST(InitTaskTest, AMissingPlatformPluginIsNamedWithItsPackage) {
     EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(probe.exitCode(), 255);
     std::string error = probe.readAllStandardError().toStdString();
-    for (const std::string& line : c.said) EXPECT_NE(error.find(line), std::string::npos) << error;
-    // Without any plugin there is no display to blame.
-    if (!c.present) {
-      EXPECT_EQ(error.find("no display"), std::string::npos) << error;
+    if (c.said.size() == 1) {
+      EXPECT_EQ(error, c.said[0]);
+    } else {
+      for (const std::string& line : c.said) EXPECT_NE(error.find(line), std::string::npos) << error;
     }
     EXPECT_TRUE(probe.readAllStandardOutput().isEmpty());
   }

@@ -1,12 +1,15 @@
 // The Info dialog, Exit, closing, and the box of a fatal write error.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest/QTest>
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 #include "platform/handle_count.h"
@@ -111,16 +114,6 @@ TEST_P(Ending, RunReturnsZeroAndFreesTheBitmaps) {
 
 INSTANTIATE_TEST_SUITE_P(ExitOrClose, Ending, testing::Bool());
 
-// Under an application-wide font, as a desktop's font setting gives one.
-class DesktopFont {
- public:
-  explicit DesktopFont(const QFont& font) : kept_(QApplication::font()) { QApplication::setFont(font); }
-  ~DesktopFont() { QApplication::setFont(kept_); }
-
- private:
-  QFont kept_;
-};
-
 // The texts of a modal widget that its controls cannot show whole.
 QStringList CutTexts(QWidget* modal) {
   QStringList cut;
@@ -161,9 +154,6 @@ void LookAtNextModal(const std::function<void()>& open, const std::function<void
   EXPECT_TRUE(seen);
 }
 
-const char* const kDesktopFonts[] = {"DejaVu Sans,10", "DejaVu Sans,12", "DejaVu Serif,12",
-                                     "DejaVu Sans Mono,14"};
-
 // The Info dialog draws its texts in the system font, on which its units
 // are based: whatever the desktop's font, it looks the same and shows its
 // texts whole.
@@ -184,6 +174,55 @@ TEST(Info, LooksTheSameInAnyDesktopFont) {
       EXPECT_EQ(dialog->grab().toImage(), plain) << name;
     });
   }
+}
+
+// A style sheet set on the application before the dialog is made reaches
+// none of its controls.
+TEST(Info, LooksTheSameUnderADesktopStyleSheet) {
+  LiveWindow w;
+  QImage plain;
+  LookAtNextModal([&] { Press(*w, IdInfo); }, [&](QWidget* dialog) { plain = dialog->grab().toImage(); });
+  ASSERT_FALSE(plain.isNull());
+  DesktopStyleSheet sheet;
+  LookAtNextModal([&] { Press(*w, IdInfo); },
+                  [&](QWidget* dialog) { EXPECT_EQ(dialog->grab().toImage(), plain); });
+}
+
+// The note beside OK breaks its line where its text does, each line centred
+// and as wide as its own words; it is read as one text.
+TEST(Info, TheNoteBreaksWhereItsTextDoes) {
+  LiveWindow w;
+  LookAtNextModal([&] { Press(*w, IdInfo); }, [&](QWidget* dialog) {
+    QLabel* note = nullptr;
+    for (QLabel* label : dialog->findChildren<QLabel*>()) {
+      if (label->text().contains('\n')) note = label;
+    }
+    ASSERT_NE(note, nullptr);
+    const QStringList lines = note->text().split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    const QImage image = note->grab().toImage();
+    const QRgb background = image.pixel(0, 0);
+    const QFontMetrics metrics = note->fontMetrics();
+    for (int i = 0; i < 2; ++i) {
+      SCOPED_TRACE(lines[i].toStdString());
+      int left = image.width(), right = -1;
+      for (int y = i * metrics.height(); y < (i + 1) * metrics.height() && y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+          if (image.pixel(x, y) == background) continue;
+          left = std::min(left, x);
+          right = std::max(right, x);
+        }
+      }
+      ASSERT_GE(right, left);
+      const int ink = right - left + 1;
+      const int advance = metrics.horizontalAdvance(lines[i]);
+      EXPECT_LE(std::abs(ink - advance), 3) << ink << " pixels of ink for a text " << advance << " wide";
+      EXPECT_LE(std::abs(left - (image.width() - 1 - right)), 3) << "from " << left << " to " << right;
+    }
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(note);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->text(QAccessible::Name), lines.join(' '));
+  });
 }
 
 // Message boxes lay themselves out in the desktop's font: nothing is cut.

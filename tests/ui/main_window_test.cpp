@@ -75,7 +75,31 @@ TEST(MainWindow, ElevenControlsInCreationOrder) {
   auto* edit = qobject_cast<QLineEdit*>(WidgetOf(w->FileNameEdit->HWindow()));
   ASSERT_NE(edit, nullptr);
   EXPECT_EQ(edit->text(), "anyname.wav");
-  EXPECT_EQ(edit->maxLength(), 77);
+  // Text length 78 is a buffer: the edit takes 77 bytes.
+  edit->setText(QString(90, 'n'));
+  EXPECT_EQ(edit->text(), QString(77, 'n'));
+}
+
+// The controls keep the system font and the classic style, as a classic
+// window's do: whatever font or style sheet the desktop gives the toolkit,
+// the window is the same to the pixel, from the smallest desktop font to
+// the largest.
+TEST(MainWindow, LooksTheSameWhateverTheDesktopSets) {
+  LiveWindow w;
+  QWidget* widget = WidgetOf(w->HWindow());
+  const QImage plain = widget->grab().toImage();
+  for (const char* name : kDesktopFonts) {
+    QFont font;
+    ASSERT_TRUE(font.fromString(name));
+    DesktopFont desktop(font);
+    Settle();
+    EXPECT_EQ(widget->grab().toImage(), plain) << name;
+  }
+  {
+    DesktopStyleSheet sheet;
+    Settle();
+    EXPECT_EQ(widget->grab().toImage(), plain) << "under a style sheet";
+  }
 }
 
 TEST(MainWindow, DefaultsAfterSetUp) {

@@ -62,6 +62,35 @@ void Press(ToneWindow& w, int id);  // clicks the push button with this id
 // The pixels of a bitmap as DrawBitmapAt copies them.
 QImage BitmapPixels(HBITMAP bitmap);
 
+// Under an application-wide font, as a desktop's font setting gives one.
+class DesktopFont {
+ public:
+  explicit DesktopFont(const QFont& font) : kept_(QApplication::font()) { QApplication::setFont(font); }
+  ~DesktopFont() { QApplication::setFont(kept_); }
+
+ private:
+  QFont kept_;
+};
+
+// Fonts a desktop may give the toolkit, from small to large.
+inline const char* const kDesktopFonts[] = {"DejaVu Sans,9",  "DejaVu Sans,10",      "DejaVu Sans,12",
+                                            "DejaVu Serif,12", "DejaVu Sans Mono,14", "DejaVu Sans,16"};
+
+// Under an application-wide style sheet, as a desktop tool sets one (as
+// qt6ct's do, one that reshapes scroll bars, frames, buttons and edits).
+class DesktopStyleSheet {
+ public:
+  DesktopStyleSheet() {
+    qApp->setStyleSheet(
+        "QScrollBar { background: palette(dark); margin: 0px; }"
+        "QScrollBar::handle { background: palette(highlight); border-radius: 4px; }"
+        "QScrollBar::add-line, QScrollBar::sub-line { width: 0px; subcontrol-origin: none; }"
+        "QFrame, QLineEdit { border: none; }"
+        "QPushButton, QLineEdit, QLabel { font: italic 16pt \"DejaVu Serif\"; color: palette(highlight); }");
+  }
+  ~DesktopStyleSheet() { qApp->setStyleSheet(QString()); }
+};
+
 // What a modal widget showed, and an action that closes it.
 struct ModalSeen {
   bool seen = false;
