@@ -112,7 +112,10 @@ void PutPalette(LittleEndianWriter& w, const IndexedImage& image) {
 void PutPixels(std::vector<std::uint8_t>& out, const IndexedImage& image) {
   const std::uint32_t rowBytes = RowBytes(image.width, image.bitsPerPixel);
   for (int y = image.height - 1; y >= 0; --y) {
-    std::vector<std::uint8_t> row(rowBytes, 0);
+    // Each row is laid out in place at the end, its padding zero.
+    const std::size_t start = out.size();
+    out.resize(start + rowBytes, 0);
+    std::uint8_t* row = out.data() + start;
     for (int x = 0; x < image.width; ++x) {
       const std::uint8_t index = image.at(x, y);
       if (image.bitsPerPixel == 8) {
@@ -122,7 +125,6 @@ void PutPixels(std::vector<std::uint8_t>& out, const IndexedImage& image) {
         row[std::size_t(x / 2)] |= (x % 2 == 0) ? std::uint8_t(index << 4) : index;
       }
     }
-    out.insert(out.end(), row.begin(), row.end());
   }
 }
 
