@@ -1,6 +1,6 @@
 #include <csignal>
 
-#include "engine/output/file_replacement.h"
+#include "engine/output/signal_cleanup.h"
 #include "resources/program_resources.h"
 #include "ui/tone_app.h"
 
@@ -18,6 +18,6 @@ int main(int argc, char** argv) {
   RemoveTemporaryOnSignals();
   RegisterProgramResources();
   static ToneApp app(argCount, args);
-  app.Run();
-  return 0;
+  // A window that could not be created ends the program with Run's status.
+  return app.Run();
 }

@@ -19,6 +19,7 @@
 #include "engine/output/tone_writer.h"
 #include "platform/handle_count.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/io_faults.h"
 #include "tests/ui/ui_test_support.h"
 
 namespace {
@@ -318,7 +319,7 @@ TEST_P(MakeFileDeathTest, FailedWriteShowsTheBoxThenEndsWithTheCode) {
           QTest::keyClick(box, Qt::Key_Return);
         });
         poll->start();
-        InjectFileFault({3, ENOSPC, false, 0});  // the second block
+        ArmIoFaults({3, ENOSPC, false, 0});  // the second block
         Press(*w, IdMakeFile);
       },
       testing::ExitedWithCode(101), "box: Runtime error 101 at 0001:0A9E\\.\\|Error\\|1\\|1");
