@@ -137,8 +137,11 @@ int UnderRandomName(Replacement& r, Make make) {
       return 0;
     }
     if (errno == ENAMETOOLONG) {
-      const std::size_t length = std::strlen(name);
-      limit = length > 16 ? length - 16 : 0;  // a name of fewer bytes; at worst the mark alone
+      // Half as much of NAME, down to none: the file system counts its
+      // limit otherwise than in bytes (exFAT's characters).
+      const std::size_t kept = std::strlen(name) - TemporaryMarkBytes;
+      if (kept == 0) return ENAMETOOLONG;
+      limit = TemporaryMarkBytes + kept / 2;
       continue;
     }
     if (errno != EEXIST) return errno;

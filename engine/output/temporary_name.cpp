@@ -7,7 +7,8 @@
 
 namespace {
 
-constexpr const char* PartialMark = ".orvanta-partial-";
+constexpr char PartialMark[] = ".orvanta-partial-";
+static_assert(TemporaryMarkBytes == 1 + sizeof PartialMark - 1 + SuffixLetters);
 
 }  // namespace
 
@@ -26,9 +27,8 @@ void RandomSuffix(char (&suffix)[SuffixLetters + 1]) {
 
 bool TemporaryNameOf(const char* base, const char* suffix, std::size_t limit, char* out) {
   if (limit > MaxTemporaryBytes) limit = MaxTemporaryBytes;
-  const std::size_t fixed = 1 + std::strlen(PartialMark) + std::strlen(suffix);
-  if (limit < fixed) return false;
-  const std::size_t room = limit - fixed;
+  if (limit < TemporaryMarkBytes || std::strlen(suffix) != SuffixLetters) return false;
+  const std::size_t room = limit - TemporaryMarkBytes;
   std::size_t cut = std::strlen(base);
   if (cut > room) {
     cut = room;

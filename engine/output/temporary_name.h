@@ -6,6 +6,8 @@
 
 constexpr std::size_t MaxTemporaryBytes = 255;  // the longest name most file systems take
 constexpr int SuffixLetters = 6;
+// The bytes of a temporary's name besides NAME: the dot, the mark, the suffix.
+constexpr std::size_t TemporaryMarkBytes = 1 + 17 + SuffixLetters;
 
 // Six letters or digits from the system's random source; uniqueness is
 // settled by the kernel (O_EXCL, linkat's EEXIST).
