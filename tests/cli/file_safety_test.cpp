@@ -412,6 +412,30 @@ const Row Rows[] = {
          NamedOnly + " \"$CLI\" -q f.wav -l 2; st=$?",
      "expect_status 0; seconds f.wav 2.000000; same backup.wav before.wav; holds . 'backup.wav before.wav f.wav '",
      ""},
+    // The same on real FUSE file systems, where they can be mounted.
+    {"16 FUSE vfat: a new name, then the name replaced",
+     Root,
+     "truncate -s 8M ../vfat.img && mkfs.vfat ../vfat.img >/dev/null && mkdir m && fusefat -o rw+ ../vfat.img m "
+     ">/dev/null",
+     "\"$CLI\" -q m/n.wav && \"$CLI\" -q m/n.wav -l 2 2>err.txt; st=$?",
+     "expect_status 0; seconds m/n.wav 2.000000; holds m 'n.wav '; [ -s err.txt ] && echo \"FAIL: said $(cat err.txt)\"; "
+     "true",
+     "fusermount -u m 2>/dev/null || umount m; rm -f ../vfat.img"},
+    {"22 exFAT (FUSE): a name of 100 Chinese characters (304 bytes) replaced",
+     Root,
+     "truncate -s 8M ../exfat.img && mkfs.exfat ../exfat.img >/dev/null && L=$(losetup -f --show ../exfat.img) && "
+     "echo $L > ../loop && mkdir m && mount.exfat-fuse $L m >/dev/null 2>&1",
+     "n=$(printf '\\346\\265\\213%.0s' $(seq 100)).wav; \"$CLI\" -q \"m/$n\" && \"$CLI\" -q \"m/$n\" -l 2; st=$?",
+     "expect_status 0; seconds \"m/$n\" 2.000000; holds m \"$n \"",
+     "umount m; losetup -d $(cat ../loop); rm -f ../exfat.img ../loop"},
+    {"23 exFAT (FUSE): two writers racing, twenty times",
+     Root,
+     "truncate -s 8M ../exfat.img && mkfs.exfat ../exfat.img >/dev/null && L=$(losetup -f --show ../exfat.img) && "
+     "echo $L > ../loop && mkdir m && mount.exfat-fuse $L m >/dev/null 2>&1 && \"$CLI\" -q m/r.wav",
+     "st=0; for i in $(seq 20); do \"$CLI\" -q m/r.wav -l 2 & a=$!; \"$CLI\" -q m/r.wav -l 3 || st=$?; "
+     "wait $a || st=$?; done",
+     "expect_status 0; holds m 'r.wav '",
+     "umount m; losetup -d $(cat ../loop); rm -f ../exfat.img ../loop"},
     // An unnamed temporary that cannot be linked (no /proc, and a kernel
     // that wants a capability for AT_EMPTY_PATH): its bytes go to a named one.
     {"17 an unnamed temporary that cannot be linked, existing name",
