@@ -467,6 +467,7 @@ int Finalise(Replacement& r, int fd) {
 
 int OpenReplacing(const char* path, Replacement& r, int& err) {
   AbandonReplacing(r);
+  MarkDelivered(false);  // a new run: a signal ends it as a signal does
   r.Way = WriteWay::Plain;
   r.Why = InPlaceReason::None;
   r.Existed = false;
@@ -504,7 +505,7 @@ int FinishReplacing(Replacement& r) {
     if (::renameat(r.Folder, r.Temporary, r.Folder, r.Target) == 0) {
       r.Linked = false;
       ForgetTemporary();
-      MarkDelivered();
+      MarkDelivered(true);
       r.Temporary[0] = '\0';
     } else {
       err = errno;

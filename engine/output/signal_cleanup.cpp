@@ -77,14 +77,13 @@ CleanupSignalsHeld::~CleanupSignalsHeld() {
 }
 
 void PublishTemporary(int folder, const char* name) {
-  Delivered.store(false);
   CleanupFolder.store(folder);
   CleanupName.store(name);
 }
 
 void ForgetTemporary() { CleanupName.store(nullptr); }
 
-void MarkDelivered() { Delivered.store(true); }
+void MarkDelivered(bool delivered) { Delivered.store(delivered); }
 
 bool RemoveTemporaryOnSignals() {
   WriterThread.store(static_cast<pid_t>(::syscall(SYS_gettid)));

@@ -29,6 +29,6 @@ class CleanupSignalsHeld {
 // `name` stays unchanged until Forget. Call with the signals held.
 void PublishTemporary(int folder, const char* name);
 void ForgetTemporary();
-// The name holds the new file: from now on a clean-up signal ends the run
-// with status 0. Cleared by the next publication.
-void MarkDelivered();
+// Whether the name holds the new file: from then on, until the next run
+// starts, a clean-up signal ends the process with status 0.
+void MarkDelivered(bool delivered);
