@@ -44,11 +44,13 @@ void WarnOfAliasing(const ToneSettings& tone, std::FILE* err) {
 // What went to `out` must have reached it: a full disk or a closed stream
 // is a failure, as for any Unix tool, said once however often it is
 // checked. Returns the status to end with.
-int OutputStatus(CliStreams& s, int status) {
+// `earlier` is the errno of a write that failed before (a text longer than
+// the stream's buffer is written out while it is put).
+int OutputStatus(CliStreams& s, int status, int earlier = 0) {
   errno = 0;
-  if (!s.outputFailed && std::fflush(s.out) == 0 && !std::ferror(s.out)) return status;
+  if (!s.outputFailed && earlier == 0 && std::fflush(s.out) == 0 && !std::ferror(s.out)) return status;
   if (!s.outputFailed) {
-    const int reason = errno != 0 ? errno : EIO;
+    const int reason = earlier != 0 ? earlier : errno != 0 ? errno : EIO;
     std::fprintf(s.err, "orvanta-cli: standard output: %s\n", std::strerror(reason));
     s.outputFailed = true;
   }
@@ -104,9 +106,10 @@ int RunCli(int argc, const char* const* argv, CliStreams& streams, bool errIsTer
   std::string help, complaint;
   const int parsed = ParseCliOptions(argc, argv, options, help, complaint);
   if (parsed >= 0) {
-    std::fputs(help.c_str(), out);
+    errno = 0;
+    const int failed = std::fputs(help.c_str(), out) == EOF ? (errno != 0 ? errno : EIO) : 0;
     std::fputs(ShownControls(complaint).c_str(), err);
-    return OutputStatus(streams, parsed);
+    return OutputStatus(streams, parsed, failed);
   }
 
   const auto run = std::make_unique<RunState>();
