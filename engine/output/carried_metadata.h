@@ -10,7 +10,7 @@
 
 constexpr std::size_t CarriedBytes = 8192;  // the attributes a replacement carries
 constexpr std::size_t AttributeListBytes = 4096;
-constexpr std::size_t AclBytes = 4 + 8 * 64;  // the stored form of an ACL of up to 64 entries
+constexpr std::size_t AclBytes = 4 + 8 * 511;  // the stored form of an ACL of up to 511 entries
 
 extern const char* const AccessAcl;   // "system.posix_acl_access"
 extern const char* const DefaultAcl;  // "system.posix_acl_default"
