@@ -24,8 +24,7 @@ int main(int argc, char** argv) {
   sigemptyset(&pipe);
   sigaddset(&pipe, SIGPIPE);
   sigprocmask(SIG_UNBLOCK, &pipe, nullptr);
-  if (!RemoveTemporaryOnSignals())
-    std::fputs("orvanta-cli: warning: a signal may leave a named temporary behind\n", stderr);
+  if (!RemoveTemporaryOnSignals()) std::fprintf(stderr, "orvanta-cli: %s\n", SignalCleanupWarning);
   CliStreams streams{stdout, stderr};
   const int status = RunCli(argc, argv, streams, ::isatty(STDERR_FILENO) != 0);
   return CloseStandardOutput(streams, status);

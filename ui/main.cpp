@@ -1,4 +1,5 @@
 #include <csignal>
+#include <cstdio>
 
 #include "engine/output/signal_cleanup.h"
 #include "resources/program_resources.h"
@@ -15,7 +16,7 @@ int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
   // Interrupted, terminated or logged out in the middle of a run: the
   // temporary goes and the previous file stays.
-  RemoveTemporaryOnSignals();
+  if (!RemoveTemporaryOnSignals()) std::fprintf(stderr, "orvanta: %s\n", SignalCleanupWarning);
   RegisterProgramResources();
   static ToneApp app(argCount, args);
   // A window that could not be created ends the program with Run's status.

@@ -10,6 +10,8 @@
 // still the default, gets the clean-up handler. Called on the thread that
 // writes, before any other thread starts; false if the system refused.
 bool RemoveTemporaryOnSignals();
+// What the programs say when it returns false, after their own name.
+inline constexpr char SignalCleanupWarning[] = "warning: a signal may leave a named temporary behind";
 
 // Holds back the clean-up signals in this thread while in scope, so that
 // the handler never sees a temporary half published or half forgotten.
