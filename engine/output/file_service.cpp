@@ -131,6 +131,9 @@ void CreateOutput(OutputFile& file, std::uint16_t recordSize) {
   if (file.Descriptor >= 0) {
     fd = file.Descriptor;
     file.Descriptor = -1;  // closing ends it, so it serves one run
+    AbandonReplacing(file.Pending);  // nothing of an earlier run's name applies
+    file.Pending.Way = WriteWay::Plain;
+    file.Pending.Why = InPlaceReason::None;
   } else if (file.Name != nullptr) {
     fd = OpenReplacing(file.Name, file.Pending, err);
   } else {
