@@ -57,26 +57,6 @@ int OutputStatus(CliStreams& s, int status, int earlier = 0) {
   return status == 0 ? 1 : status;
 }
 
-// Why a named file goes in place rather than through a temporary, for the
-// warning that says so; nullptr where a plain writer's file is written as
-// such (an open file reached through /proc, a dangling link's new file).
-const char* InPlaceText(InPlaceReason why) {
-  switch (why) {
-    case InPlaceReason::MountPoint: return "it is a mount point";
-    case InPlaceReason::StickyFolder: return "it is another user's file in a sticky folder";
-    case InPlaceReason::AppendOnlyFolder: return "its folder is append-only";
-    case InPlaceReason::NoNewNames: return "its folder takes no new files";
-    case InPlaceReason::OwnerNotKept: return "its owner or group cannot be given to a new file";
-    case InPlaceReason::AttributesNotKept: return "its ACL or attributes cannot be given to a new file";
-    case InPlaceReason::AttributesDoNotFit: return "its attributes are too large to carry over";
-    case InPlaceReason::AttributesUnreadable: return "its attributes cannot be read";
-    case InPlaceReason::MagicLink:
-    case InPlaceReason::DanglingLink:
-    case InPlaceReason::None: break;
-  }
-  return nullptr;
-}
-
 // One run's record: it holds the block buffers, too big for a small stack.
 struct RunState {
   ToneFile tone;
@@ -162,11 +142,11 @@ int RunCli(int argc, const char* const* argv, CliStreams& streams, bool errIsTer
     }
     return 1;
   }
-  if (const char* why = state.OutFile.Pending.Way == WriteWay::InPlace ? InPlaceText(state.OutFile.Pending.Why) : nullptr) {
-    std::fprintf(err,
-                 "orvanta-cli: warning: %s is written in place, as %s; if the run is cut short, the file is "
-                 "left with a header that claims no samples\n",
-                 QuotedName(options.File).c_str(), why);
+  if (const char* why =
+          state.OutFile.Pending.Way == WriteWay::InPlace ? InPlaceReasonText(state.OutFile.Pending.Why) : nullptr) {
+    std::fprintf(err, "orvanta-cli: warning: %s ", QuotedName(options.File).c_str());
+    std::fprintf(err, InPlaceWarning, why);
+    std::fputc('\n', err);
   }
 
   const bool progress = errIsTerminal && !options.Quiet;

@@ -465,6 +465,23 @@ int Finalise(Replacement& r, int fd) {
 
 }  // namespace
 
+const char* InPlaceReasonText(InPlaceReason why) {
+  switch (why) {
+    case InPlaceReason::MountPoint: return "it is a mount point";
+    case InPlaceReason::StickyFolder: return "it is another user's file in a sticky folder";
+    case InPlaceReason::AppendOnlyFolder: return "its folder is append-only";
+    case InPlaceReason::NoNewNames: return "its folder takes no new files";
+    case InPlaceReason::OwnerNotKept: return "its owner or group cannot be given to a new file";
+    case InPlaceReason::AttributesNotKept: return "its ACL or attributes cannot be given to a new file";
+    case InPlaceReason::AttributesDoNotFit: return "its attributes are too large to carry over";
+    case InPlaceReason::AttributesUnreadable: return "its attributes cannot be read";
+    case InPlaceReason::MagicLink:
+    case InPlaceReason::DanglingLink:
+    case InPlaceReason::None: break;
+  }
+  return nullptr;
+}
+
 int OpenReplacing(const char* path, Replacement& r, int& err) {
   AbandonReplacing(r);
   MarkDelivered(false);  // a new run: a signal ends it as a signal does

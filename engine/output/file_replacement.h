@@ -81,6 +81,15 @@ enum class InPlaceReason : unsigned char {
   DanglingLink,        // a new file made through a link to a name that did not exist
 };
 
+// Why a named file goes in place rather than through a temporary, as the
+// programs' warning says it ("... is written in place, as <this>"); nullptr
+// where a plain writer's file is written as such (an open file reached
+// through /proc, a dangling link's new file).
+const char* InPlaceReasonText(InPlaceReason why);
+// The warning's sentence after the name, with %s for the reason.
+inline constexpr char InPlaceWarning[] =
+    "is written in place, as %s; if the run is cut short, the file is left with a header that claims no samples";
+
 struct Replacement {
   WriteWay Way = WriteWay::Plain;
   InPlaceReason Why = InPlaceReason::None;  // set when Way is InPlace
