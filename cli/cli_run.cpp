@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <fcntl.h>
 #include <unistd.h>
@@ -41,25 +42,34 @@ void WarnOfAliasing(const ToneSettings& tone, std::FILE* err) {
 }
 
 // What went to `out` must have reached it: a full disk or a closed stream
-// is a failure, as for any Unix tool. Returns the status to end with.
-bool OutputFailed = false;  // said once, however often it is checked
-
-int OutputStatus(std::FILE* out, std::FILE* err, int status) {
+// is a failure, as for any Unix tool, said once however often it is
+// checked. Returns the status to end with.
+// `earlier` is the errno of a write that failed before (a text longer than
+// the stream's buffer is written out while it is put).
+int OutputStatus(CliStreams& s, int status, int earlier = 0) {
   errno = 0;
-  if (!OutputFailed && std::fflush(out) == 0 && !std::ferror(out)) return status;
-  if (!OutputFailed) {
-    const int reason = errno != 0 ? errno : EIO;
-    std::fprintf(err, "orvanta-cli: standard output: %s\n", std::strerror(reason));
-    OutputFailed = true;
+  if (!s.outputFailed && earlier == 0 && std::fflush(s.out) == 0 && !std::ferror(s.out)) return status;
+  if (!s.outputFailed) {
+    const int reason = earlier != 0 ? earlier : errno != 0 ? errno : EIO;
+    std::fprintf(s.err, "orvanta-cli: standard output: %s\n", std::strerror(reason));
+    s.outputFailed = true;
   }
   return status == 0 ? 1 : status;
 }
 
+// One run's record: it holds the block buffers, too big for a small stack.
+struct RunState {
+  ToneFile tone;
+  std::uint8_t staging[15 * 2 * BlockSamples];
+};
+
 }  // namespace
 
-int CloseStandardOutput(std::FILE* out, std::FILE* err, int status) {
-  status = OutputStatus(out, err, status);
-  if (OutputFailed) return status;
+int CloseStandardOutput(CliStreams& s, int status) {
+  std::FILE* out = s.out;
+  std::FILE* err = s.err;
+  status = OutputStatus(s, status);
+  if (s.outputFailed) return status;
   // Some errors (a network file system's) show only when it is closed. A
   // stream the run handed on as "-" is closed already.
   if (::close(fileno(out)) != 0 && errno != EBADF) {
@@ -69,26 +79,28 @@ int CloseStandardOutput(std::FILE* out, std::FILE* err, int status) {
   return status;
 }
 
-int RunCli(int argc, const char* const* argv, std::FILE* out, std::FILE* err, bool errIsTerminal) {
+int RunCli(int argc, const char* const* argv, CliStreams& streams, bool errIsTerminal) {
+  std::FILE* out = streams.out;
+  std::FILE* err = streams.err;
   CliOptions options;
   std::string help, complaint;
   const int parsed = ParseCliOptions(argc, argv, options, help, complaint);
   if (parsed >= 0) {
-    std::fputs(help.c_str(), out);
+    errno = 0;
+    const int failed = std::fputs(help.c_str(), out) == EOF ? (errno != 0 ? errno : EIO) : 0;
     std::fputs(ShownControls(complaint).c_str(), err);
-    return OutputStatus(out, err, parsed);
+    return OutputStatus(streams, parsed, failed);
   }
 
-  // Static: the record holds the block buffers, too big for a small stack.
-  static ToneFile state;
-  state = ToneFile{};
+  const auto run = std::make_unique<RunState>();
+  ToneFile& state = run->tone;
   Apply(options.Tone, state);
   WarnOfAliasing(options.Tone, err);
 
   const std::uint32_t size = PlanToneFile(state);
   if (options.SizeOnly) {
     std::fprintf(out, "%u\n", static_cast<unsigned>(size));
-    return OutputStatus(out, err, 0);
+    return OutputStatus(streams, 0);
   }
   const bool toOut = options.File == "-";
   if (toOut && ::isatty(fileno(out))) {
@@ -118,9 +130,23 @@ int RunCli(int argc, const char* const* argv, std::FILE* out, std::FILE* err, bo
   }
   CreateOutput(state.OutFile, 1);
   if (IoResult() != 0) {
-    std::fprintf(err, "%s %s: %s\n", OpenFailureText, QuotedName(options.File).c_str(),
-                 std::strerror(IoSystemError()));
+    if (toOut && IoSystemError() == EPERM) {
+      // O_APPEND could not be cleared: the header would go first and claim
+      // the whole file before it is there.
+      std::fputs("orvanta-cli: standard output: an append-only file cannot take a header written last; "
+                 "nothing was written\n",
+                 err);
+    } else {
+      std::fprintf(err, "%s %s: %s\n", OpenFailureText, QuotedName(options.File).c_str(),
+                   std::strerror(IoSystemError()));
+    }
     return 1;
+  }
+  if (const char* why =
+          state.OutFile.Pending.Way == WriteWay::InPlace ? InPlaceReasonText(state.OutFile.Pending.Why) : nullptr) {
+    std::fprintf(err, "orvanta-cli: warning: %s ", QuotedName(options.File).c_str());
+    std::fprintf(err, InPlaceWarning, why);
+    std::fputc('\n', err);
   }
 
   const bool progress = errIsTerminal && !options.Quiet;
@@ -132,8 +158,7 @@ int RunCli(int argc, const char* const* argv, std::FILE* out, std::FILE* err, bo
     SetFatalIoReporter(nullptr);
   } else {
     // Without a display nothing needs each block: fewer, larger writes.
-    static std::uint8_t staging[15 * 2 * BlockSamples];
-    WriteToneFileGathered(state, staging, sizeof staging);
+    WriteToneFileGathered(state, run->staging, sizeof run->staging);
   }
   return 0;
 }

@@ -2,12 +2,21 @@
 
 #include <cstdio>
 
+// The streams of one run of orvanta-cli, and whether a failure of `out`
+// has been said already.
+struct CliStreams {
+  std::FILE* out = nullptr;
+  std::FILE* err = nullptr;
+  bool outputFailed = false;
+};
+
 // The whole of orvanta-cli: parse, plan, print the size, create and write.
 // Returns the exit status; a failed write or close ends the process. With
 // "-" as the file, the file goes to `out`'s descriptor, which the run then
 // closes; everything else it says goes to `err`.
-int RunCli(int argc, const char* const* argv, std::FILE* out, std::FILE* err, bool errIsTerminal);
+int RunCli(int argc, const char* const* argv, CliStreams& streams, bool errIsTerminal);
 
 // Flushes and closes `out`, the process's standard output, as the last step
-// of the program: a failure is said on `err` and turns a status of 0 into 1.
-int CloseStandardOutput(std::FILE* out, std::FILE* err, int status);
+// of the program: a failure is said on `err` (unless said already) and turns
+// a status of 0 into 1.
+int CloseStandardOutput(CliStreams& streams, int status);

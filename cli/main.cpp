@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "cli/cli_run.h"
-#include "engine/output/file_replacement.h"
+#include "engine/output/signal_cleanup.h"
 
 int main(int argc, char** argv) {
   // A standard stream the parent closed is held by /dev/null opened for
@@ -24,7 +24,8 @@ int main(int argc, char** argv) {
   sigemptyset(&pipe);
   sigaddset(&pipe, SIGPIPE);
   sigprocmask(SIG_UNBLOCK, &pipe, nullptr);
-  RemoveTemporaryOnSignals();
-  const int status = RunCli(argc, argv, stdout, stderr, ::isatty(STDERR_FILENO) != 0);
-  return CloseStandardOutput(stdout, stderr, status);
+  if (!RemoveTemporaryOnSignals()) std::fprintf(stderr, "orvanta-cli: %s\n", SignalCleanupWarning);
+  CliStreams streams{stdout, stderr};
+  const int status = RunCli(argc, argv, streams, ::isatty(STDERR_FILENO) != 0);
+  return CloseStandardOutput(streams, status);
 }

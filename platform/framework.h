@@ -160,7 +160,8 @@ class Application {
 
   // Runs the main-window step, creates the main window, shows it with the
   // task's show command and runs the message loop until the main window is
-  // destroyed. Returns the exit status, 0.
+  // destroyed. Returns the exit status: 0, or 255 when the main window
+  // could not be created.
   int Run();
 
   Window* MainWindow = nullptr;

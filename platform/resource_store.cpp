@@ -45,7 +45,7 @@ int StoredBitsPerPixel(const QByteArray& bytes) {
                                  : 0;
   };
   if (bytes.size() < 30 || bytes[0] != 'B' || bytes[1] != 'M') return 0;
-  int headerSize = u16(14) | u16(16) << 16;
+  const std::uint32_t headerSize = std::uint32_t(u16(14)) | std::uint32_t(u16(16)) << 16;
   return headerSize == 12 ? u16(24) : u16(28);
 }
 

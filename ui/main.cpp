@@ -1,6 +1,7 @@
 #include <csignal>
+#include <cstdio>
 
-#include "engine/output/file_replacement.h"
+#include "engine/output/signal_cleanup.h"
 #include "resources/program_resources.h"
 #include "ui/tone_app.h"
 
@@ -15,9 +16,9 @@ int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
   // Interrupted, terminated or logged out in the middle of a run: the
   // temporary goes and the previous file stays.
-  RemoveTemporaryOnSignals();
+  if (!RemoveTemporaryOnSignals()) std::fprintf(stderr, "orvanta: %s\n", SignalCleanupWarning);
   RegisterProgramResources();
   static ToneApp app(argCount, args);
-  app.Run();
-  return 0;
+  // A window that could not be created ends the program with Run's status.
+  return app.Run();
 }

@@ -44,6 +44,14 @@ void ToneWindow::MakeFile() {
     return;
   }
 
+  if (const char* why = OutFile.Pending.Way == WriteWay::InPlace ? InPlaceReasonText(OutFile.Pending.Why) : nullptr) {
+    // Said where a terminal or the session's log sees it; the name is the
+    // edit's, which takes no control characters.
+    std::fprintf(stderr, "orvanta: warning: %s ", FileName);
+    std::fprintf(stderr, InPlaceWarning, why);
+    std::fputc('\n', stderr);
+  }
+
   ProgressFresh = true;
   ShowWindow(MakeFileButton->HWindow(), SW_HIDE);
   ShowWindow(ExitButton->HWindow(), SW_HIDE);

@@ -1,102 +1,22 @@
 #include "engine/output/file_replacement.h"
 
-#include <atomic>
 #include <cerrno>
-#include <csignal>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <endian.h>
 #include <fcntl.h>
 #include <linux/capability.h>
-#include <linux/magic.h>
 #include <linux/openat2.h>
-#include <pthread.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include "engine/output/signal_cleanup.h"
+
 namespace {
 
-constexpr const char* PartialMark = ".orvanta-partial-";
-constexpr int SuffixLetters = 6;
 constexpr int Attempts = 8;  // resolutions tried while the name keeps changing
-constexpr int MaxLinks = 40;  // as the kernel's own limit
-constexpr const char* AccessAcl = "system.posix_acl_access";
-constexpr const char* DefaultAcl = "system.posix_acl_default";
-
-// ---- Signals -------------------------------------------------------------
-
-// The Replacement being written, for the signal handler, and the thread
-// that writes it. Both change only while the removal signals are blocked in
-// that thread, so the handler sees a name whole or not at all.
-std::atomic<Replacement*> Active{nullptr};
-std::atomic<pid_t> WriterThread{0};
-
-bool EndsTheProcess(int sig) {
-  switch (sig) {
-    case SIGHUP: case SIGINT: case SIGQUIT: case SIGILL: case SIGTRAP: case SIGABRT: case SIGBUS:
-    case SIGFPE: case SIGUSR1: case SIGSEGV: case SIGUSR2: case SIGPIPE: case SIGALRM: case SIGTERM:
-    case SIGSTKFLT: case SIGXCPU: case SIGXFSZ: case SIGVTALRM: case SIGPROF: case SIGIO: case SIGPWR:
-    case SIGSYS:
-      return true;
-    default:
-      return sig >= SIGRTMIN && sig <= SIGRTMAX;
-  }
-}
-
-void RemovalSignals(sigset_t& set) {
-  sigemptyset(&set);
-  for (int sig = 1; sig < NSIG; ++sig)
-    if (EndsTheProcess(sig)) sigaddset(&set, sig);
-}
-
-// Holds back the removal signals in this thread while in scope.
-class RemovalSignalsHeld {
- public:
-  RemovalSignalsHeld() {
-    sigset_t held;
-    RemovalSignals(held);
-    pthread_sigmask(SIG_BLOCK, &held, &kept_);
-  }
-  ~RemovalSignalsHeld() { pthread_sigmask(SIG_SETMASK, &kept_, nullptr); }
-  RemovalSignalsHeld(const RemovalSignalsHeld&) = delete;
-  RemovalSignalsHeld& operator=(const RemovalSignalsHeld&) = delete;
-
- private:
-  sigset_t kept_;
-};
-
-// A fault of the thread itself: returning would only repeat it.
-bool Synchronous(int sig) {
-  return sig == SIGSEGV || sig == SIGBUS || sig == SIGILL || sig == SIGFPE || sig == SIGTRAP || sig == SIGSYS;
-}
-
-// Async-signal-safe. Sent to the process and taken by another thread, the
-// signal is passed on to the writer, which takes it as soon as its
-// temporary's name is settled. The writer (or a thread that faulted, or any
-// thread when the writer is gone) removes the temporary, restores the
-// default action and raises the signal again; it stays blocked until the
-// handler returns and then ends the process as if never caught.
-void RemoveTemporaryAndDie(int sig) {
-  const int saved = errno;
-  const pid_t writer = WriterThread.load();
-  if (writer != 0 && !Synchronous(sig) && static_cast<pid_t>(::syscall(SYS_gettid)) != writer &&
-      ::syscall(SYS_tgkill, ::getpid(), writer, sig) == 0) {
-    errno = saved;
-    return;
-  }
-  if (const Replacement* r = Active.load(); r != nullptr && r->Linked) ::unlinkat(r->Folder, r->Temporary, 0);
-  struct sigaction fallback {};
-  fallback.sa_handler = SIG_DFL;
-  sigemptyset(&fallback.sa_mask);
-  ::sigaction(sig, &fallback, nullptr);
-  ::raise(sig);
-  errno = saved;
-}
 
 // ---- Small helpers -------------------------------------------------------
 
@@ -114,12 +34,34 @@ bool HasCapability(int capability) {
   return (data[capability / 32].effective >> (capability % 32)) & 1u;
 }
 
+// A small number from a file under /proc/sys, or `otherwise`.
+int KernelSetting(const char* path, int otherwise) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return otherwise;
+  char text[16] = {};
+  const ssize_t n = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (n <= 0 || text[0] < '0' || text[0] > '9') return otherwise;
+  return text[0] - '0';
+}
+
 // In a sticky folder only the file's owner, the folder's owner or a holder
 // of CAP_FOWNER may rename over (or remove) a file.
 bool MayRenameOver(const struct stat& folder, const struct stat& file) {
   if ((folder.st_mode & S_ISVTX) == 0) return true;
   const uid_t me = ::geteuid();
   return me == file.st_uid || me == folder.st_uid || HasCapability(CAP_FOWNER);
+}
+
+// What fs.protected_regular makes the kernel refuse to a plain writer's
+// O_CREAT open of an existing file: another user's file in a sticky folder
+// that others (or, at level 2, the group) may write. Without /proc the
+// usual level, 1, is assumed.
+bool ProtectedRegularRefuses(const struct stat& folder, const struct stat& file) {
+  if ((folder.st_mode & S_ISVTX) == 0 || file.st_uid == folder.st_uid || file.st_uid == ::geteuid()) return false;
+  const int level = KernelSetting("/proc/sys/fs/protected_regular", 1);
+  if (level == 0) return false;
+  return (folder.st_mode & S_IWOTH) != 0 || (level >= 2 && (folder.st_mode & S_IWGRP) != 0);
 }
 
 // A name that is itself a mount (a bind-mounted file) cannot be renamed
@@ -136,238 +78,71 @@ bool IsMountPoint(int folder, const char* name) {
   return file.stx_mnt_id != dir.stx_mnt_id;
 }
 
-mode_t CurrentUmask() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return mask;
+// An append-only folder (chattr +a) takes new names but lets none go: a
+// temporary could neither be renamed over the name nor removed.
+bool IsAppendOnly(int folder) {
+  struct statx dir {};
+  return ::statx(folder, "", AT_EMPTY_PATH, STATX_BASIC_STATS, &dir) == 0 &&
+         (dir.stx_attributes_mask & STATX_ATTR_APPEND) != 0 && (dir.stx_attributes & STATX_ATTR_APPEND) != 0;
 }
 
-// Six letters or digits from the system's random source; uniqueness is
-// settled by the kernel (O_EXCL, linkat's EEXIST).
-void RandomSuffix(char (&suffix)[SuffixLetters + 1]) {
-  static constexpr char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  unsigned char bytes[SuffixLetters] = {};
-  std::size_t got = 0;
-  while (got < sizeof bytes) {
-    const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
-    if (n > 0) got += static_cast<std::size_t>(n);
-    else if (errno != EINTR) break;  // left as zeros: O_EXCL still decides
-  }
-  for (int i = 0; i < SuffixLetters; ++i) suffix[i] = Letters[bytes[i] % (sizeof Letters - 1)];
-  suffix[SuffixLetters] = '\0';
+// The longest name the folder's file system takes, in bytes as far as
+// the system knows.
+std::size_t NameLimit(int folder) {
+  struct statfs fs {};
+  if (::fstatfs(folder, &fs) != 0 || fs.f_namelen <= 0) return MaxTemporaryBytes;
+  return static_cast<std::size_t>(fs.f_namelen);
 }
 
 void ProcName(int fd, char (&out)[32]) { std::snprintf(out, sizeof out, "/proc/self/fd/%d", fd); }
 
-// ---- Resolution ----------------------------------------------------------
-
-enum class Found { Regular, Absent, Magic, Other, Changed };
-
-struct Place {
-  Found What = Found::Changed;
-  bool ViaLink = false;
-  int Folder = -1;  // owned by the caller when set
-  struct stat Entry {};
-};
-
-// Finds the folder and entry that `path` leads to, one link at a time,
-// each step relative to the folder before it. The last part's name goes to
-// replacement.Target, the folder parts through replacement.Walk.
-Place Walk(const char* path, Replacement& r) {
-  Place place;
-  const char* text = path;
-  int at = AT_FDCWD;
-  for (int hop = 0; hop <= MaxLinks; ++hop) {
-    const std::size_t length = std::strlen(text);
-    const char* slash = std::strrchr(text, '/');
-    const char* base = slash == nullptr ? text : slash + 1;
-    const std::size_t baseLength = length - static_cast<std::size_t>(base - text);
-    if (baseLength == 0 || baseLength > MaxNameBytes || std::strcmp(base, ".") == 0 || std::strcmp(base, "..") == 0 ||
-        length >= MaxPathBytes)
-      break;
-    std::memcpy(r.Target, base, baseLength + 1);
-    // The folder part, NUL-terminated in Walk (text may be Walk itself).
-    if (slash == nullptr) {
-      std::memcpy(r.Walk, ".", 2);
-    } else if (slash == text) {
-      std::memcpy(r.Walk, "/", 2);
-    } else {
-      const auto folderLength = static_cast<std::size_t>(slash - text);
-      std::memmove(r.Walk, text, folderLength);
-      r.Walk[folderLength] = '\0';
-    }
-    const int folder = ::openat(at, r.Walk, O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (at != AT_FDCWD) ::close(at);
-    at = AT_FDCWD;
-    if (folder < 0) break;
-    struct stat entry {};
-    if (::fstatat(folder, r.Target, &entry, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno != ENOENT) {
-        ::close(folder);
-        break;
-      }
-      place.What = Found::Absent;
-      place.Folder = folder;
-      return place;
-    }
-    if (!S_ISLNK(entry.st_mode)) {
-      place.What = S_ISREG(entry.st_mode) ? Found::Regular : Found::Other;
-      place.Folder = folder;
-      place.Entry = entry;
-      return place;
-    }
-    place.ViaLink = true;
-    // Links in /proc stand for an open file, not a place in a folder.
-    struct statfs fs {};
-    if (::fstatfs(folder, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC) {
-      ::close(folder);
-      place.What = Found::Magic;
-      return place;
-    }
-    const ssize_t n = ::readlinkat(folder, r.Target, r.Walk, sizeof r.Walk - 1);
-    if (n <= 0) {
-      ::close(folder);
-      break;
-    }
-    r.Walk[n] = '\0';
-    text = r.Walk;
-    at = folder;
-  }
-  if (at != AT_FDCWD) ::close(at);
-  place.What = Found::Changed;
-  return place;
+// An owner, mode or attribute call's result: 0, or the errno that counts.
+int Kept(int result) {
+  if (result == 0) return 0;
+  return NotKeptHere(errno) ? 0 : errno;
 }
 
-// ---- Attributes carried over --------------------------------------------
-
-bool Carried(const char* name) { return std::strncmp(name, "user.", 5) == 0 || std::strcmp(name, AccessAcl) == 0; }
-
-bool AddCarried(Replacement& r, const char* name, const void* value, std::uint32_t size) {
-  const std::size_t nameSize = std::strlen(name) + 1;
-  if (r.CarriedSize + nameSize + sizeof size + size > sizeof r.Carried) return false;
-  char* at = r.Carried + r.CarriedSize;
-  std::memcpy(at, name, nameSize);
-  std::memcpy(at + nameSize, &size, sizeof size);
-  std::memcpy(at + nameSize + sizeof size, value, size);
-  r.CarriedSize += nameSize + sizeof size + size;
-  return true;
+// Gives `fd` the mode, unless it has it already.
+int SetMode(int fd, mode_t mode) {
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && (st.st_mode & 07777) == mode) return 0;
+  return Kept(::fchmod(fd, mode));
 }
 
-// Reads the old file's ACL and user attributes into the Replacement: false
-// when they cannot be read or do not fit, and so cannot be carried over.
-// Names are listed into Walk, values read straight into Carried.
-bool CollectAttributes(int file, Replacement& r) {
-  r.CarriedSize = 0;
-  const ssize_t listed = ::flistxattr(file, r.Walk, sizeof r.Walk);
-  if (listed < 0) return errno == ENOTSUP;  // a filesystem without attributes has none to keep
-  for (ssize_t at = 0; at < listed; at += static_cast<ssize_t>(std::strlen(r.Walk + at)) + 1) {
-    const char* name = r.Walk + at;
-    if (!Carried(name)) continue;
-    const std::size_t nameSize = std::strlen(name) + 1;
-    const std::size_t head = r.CarriedSize + nameSize + sizeof(std::uint32_t);
-    if (head > sizeof r.Carried) return false;
-    const ssize_t size = ::fgetxattr(file, name, r.Carried + head, sizeof r.Carried - head);
-    if (size < 0) {
-      if (errno == ENODATA) continue;  // removed meanwhile
-      return false;
-    }
-    std::memmove(r.Carried + r.CarriedSize, name, nameSize);
-    const auto value = static_cast<std::uint32_t>(size);
-    std::memcpy(r.Carried + r.CarriedSize + nameSize, &value, sizeof value);
-    r.CarriedSize = head + value;
-  }
-  return true;
-}
-
-// Gives `fd` every carried attribute; 0 or the errno.
-int ApplyAttributes(const Replacement& r, int fd) {
-  for (std::size_t at = 0; at < r.CarriedSize;) {
-    const char* name = r.Carried + at;
-    const std::size_t nameSize = std::strlen(name) + 1;
-    std::uint32_t size = 0;
-    std::memcpy(&size, r.Carried + at + nameSize, sizeof size);
-    if (::fsetxattr(fd, name, r.Carried + at + nameSize + sizeof size, size, 0) != 0) return errno;
-    at += nameSize + sizeof size + size;
-  }
-  return 0;
-}
-
-bool CarriesAcl(const Replacement& r) {
-  for (std::size_t at = 0; at < r.CarriedSize;) {
-    const char* name = r.Carried + at;
-    if (std::strcmp(name, AccessAcl) == 0) return true;
-    const std::size_t nameSize = std::strlen(name) + 1;
-    std::uint32_t size = 0;
-    std::memcpy(&size, r.Carried + at + nameSize, sizeof size);
-    at += nameSize + sizeof size + size;
-  }
-  return false;
-}
-
-// The kernel's stored form of a POSIX ACL: a version, then entries.
-struct AclEntry {
-  std::uint16_t Tag;
-  std::uint16_t Perm;
-  std::uint32_t Id;
-};
-constexpr std::uint16_t AclUserObj = 0x01, AclGroupObj = 0x04, AclMask = 0x10, AclOther = 0x20;
-
-// What the kernel gives a new file made with mode 0666 in a folder: the
-// folder's default ACL, cut by that mode, or 0666 less the umask. Sets
-// r.Mode, and the access ACL among the carried attributes when the result
-// needs more than the mode bits.
-void NewFileAccess(int folder, Replacement& r) {
-  r.Mode = 0666 & ~CurrentUmask();
-  r.CarriedSize = 0;
-  char self[32];
-  ProcName(folder, self);
-  const ssize_t size = ::getxattr(self, DefaultAcl, r.Walk, sizeof r.Walk);
-  if (size < 4 || (size - 4) % static_cast<ssize_t>(sizeof(AclEntry)) != 0) return;
-  const std::size_t count = static_cast<std::size_t>(size - 4) / sizeof(AclEntry);
-  mode_t mode = 0;
-  std::size_t group = count, mask = count;
-  for (std::size_t i = 0; i < count; ++i) {
-    AclEntry e{};
-    std::memcpy(&e, r.Walk + 4 + i * sizeof e, sizeof e);
-    const std::uint16_t tag = le16toh(e.Tag);
-    const auto perm = static_cast<std::uint16_t>(le16toh(e.Perm) & 06);
-    if (tag == AclUserObj) mode |= static_cast<mode_t>(perm) << 6;
-    if (tag == AclOther) mode |= perm;
-    if (tag == AclUserObj || tag == AclOther) e.Perm = htole16(perm);
-    if (tag == AclGroupObj) group = i;
-    if (tag == AclMask) mask = i;
-    std::memcpy(r.Walk + 4 + i * sizeof e, &e, sizeof e);
-  }
-  // The mask, or without one the owning group, takes the group's part.
-  const std::size_t groupClass = mask < count ? mask : group;
-  if (groupClass == count) return;
-  AclEntry e{};
-  std::memcpy(&e, r.Walk + 4 + groupClass * sizeof e, sizeof e);
-  const auto groupPerm = static_cast<std::uint16_t>(le16toh(e.Perm) & 06);
-  e.Perm = htole16(groupPerm);
-  std::memcpy(r.Walk + 4 + groupClass * sizeof e, &e, sizeof e);
-  r.Mode = mode | (static_cast<mode_t>(groupPerm) << 3);
-  if (count > 3) AddCarried(r, AccessAcl, r.Walk, static_cast<std::uint32_t>(size));
+int SetOwner(int fd, uid_t owner, gid_t group) {
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && st.st_uid == owner && st.st_gid == group) return 0;
+  return Kept(::fchown(fd, owner, group));
 }
 
 // ---- Temporaries ---------------------------------------------------------
 
 // Tries `make(name)` under fresh random temporary names beside the target
-// until one is free; the name that took is recorded, with the removal
-// signals held, as the temporary to remove. 0 or the errno.
+// until one is free, cutting the name shorter where the file system wants
+// shorter ones; the name that took is published, with the clean-up signals
+// held, as the temporary to remove. 0 or the errno.
 template <class Make>
 int UnderRandomName(Replacement& r, Make make) {
+  std::size_t limit = NameLimit(r.Folder);
   for (int attempt = 0; attempt < 100; ++attempt) {
     char suffix[SuffixLetters + 1];
     RandomSuffix(suffix);
-    char name[MaxNameBytes + 1];
-    TemporaryNameOf(r.Target, suffix, name);
-    const RemovalSignalsHeld held;
+    char name[MaxTemporaryBytes + 1];
+    if (!TemporaryNameOf(r.Target, suffix, limit, name)) return ENAMETOOLONG;
+    const CleanupSignalsHeld held;
     if (make(name)) {
       std::memcpy(r.Temporary, name, sizeof name);
       r.Linked = true;
-      Active.store(&r);
+      PublishTemporary(r.Folder, r.Temporary);
       return 0;
+    }
+    if (errno == ENAMETOOLONG) {
+      // Half as much of NAME, down to none: the file system counts its
+      // limit otherwise than in bytes (exFAT's characters).
+      const std::size_t kept = std::strlen(name) - TemporaryMarkBytes;
+      if (kept == 0) return ENAMETOOLONG;
+      limit = TemporaryMarkBytes + kept / 2;
+      continue;
     }
     if (errno != EEXIST) return errno;
   }
@@ -378,27 +153,24 @@ int UnderRandomName(Replacement& r, Make make) {
 int CreateNamed(Replacement& r, int& err) {
   int fd = -1;
   err = UnderRandomName(r, [&](const char* name) {
-    fd = ::openat(r.Folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    r.Way = WriteWay::Named;
-    return true;
+    fd = ::openat(r.Folder, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    return fd >= 0;
   });
-  return err == 0 ? fd : -1;
+  if (err != 0) return -1;
+  r.Way = WriteWay::Named;
+  return fd;
 }
 
 // An unnamed temporary in the target's folder, made with `mode` as any
-// file is (the umask or the default ACL apply); -1 with err where the
-// filesystem has none (EOPNOTSUPP, or EISDIR from a kernel without them).
+// file is (the umask or the default ACL apply), open for reading as well
+// so that its bytes can be copied should it never be linked; -1 with err
+// where the filesystem has none.
 int CreateUnnamed(Replacement& r, mode_t mode, int& err) {
-  if (r.NamedOnly) {
-    err = EOPNOTSUPP;
-    return -1;
-  }
   open_how how{};
-  how.flags = O_TMPFILE | O_WRONLY | O_CLOEXEC;
+  how.flags = O_TMPFILE | O_RDWR | O_CLOEXEC;
   how.mode = mode;
   long fd = ::syscall(SYS_openat2, r.Folder, ".", &how, sizeof how);
-  if (fd < 0 && errno == ENOSYS) fd = ::openat(r.Folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  if (fd < 0 && errno == ENOSYS) fd = ::openat(r.Folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
   if (fd < 0) {
     err = errno;
     return -1;
@@ -409,47 +181,60 @@ int CreateUnnamed(Replacement& r, mode_t mode, int& err) {
 
 bool NoUnnamedTemporaries(int err) { return err == EOPNOTSUPP || err == EISDIR || err == EINVAL || err == ENOSYS; }
 
-// Creates the temporary: unnamed where possible, else named.
-int CreateTemporary(Replacement& r, mode_t unnamedMode, int& err) {
-  const int fd = CreateUnnamed(r, unnamedMode, err);
-  if (fd >= 0 || !NoUnnamedTemporaries(err)) return fd;
-  return CreateNamed(r, err);
-}
-
-// Removes the temporary's name, if it has one, with the removal signals
+// Removes the temporary's name, if it has one, with the clean-up signals
 // held so that their handler never sees it half forgotten.
 void UnlinkTemporary(Replacement& r) {
   if (r.Linked) {
-    const RemovalSignalsHeld held;
+    const CleanupSignalsHeld held;
     ::unlinkat(r.Folder, r.Temporary, 0);
     r.Linked = false;
-    Active.store(nullptr);
+    ForgetTemporary();
   }
   r.Temporary[0] = '\0';
 }
 
-// Drops a temporary that was made but not written.
-void DropTemporary(Replacement& r, int& fd) {
-  CloseIfOpen(fd);
-  UnlinkTemporary(r);
-  r.CarriedSize = 0;
+// What a new file gets from the kernel in the folder (its default ACL or
+// the umask), as the mode and carried ACL of a named temporary.
+void NewFileAccessOf(Replacement& r) {
+  unsigned char folderAcl[AclBytes], acl[AclBytes];
+  char self[32];
+  ProcName(r.Folder, self);
+  const ssize_t size = ::getxattr(self, DefaultAcl, folderAcl, sizeof folderAcl);
+  std::size_t aclSize = 0;
+  r.Mode = NewFileAccess(folderAcl, size > 0 ? static_cast<std::size_t>(size) : 0, CurrentUmask(), acl, aclSize);
+  r.Carried.Size = 0;
+  if (aclSize > 0) r.Carried.Append(AccessAcl, acl, aclSize);
+}
+
+// Gives the temporary what the old file had that must be decided before a
+// byte is written: owner and group, ACL, attributes; then closes it to
+// others (0600). 0, or the reason it cannot be kept.
+InPlaceReason KeepOwnerAndAttributes(Replacement& r, int temporary) {
+  if (SetOwner(temporary, r.Owner, r.Group) != 0) return InPlaceReason::OwnerNotKept;
+  // An ACL the folder's default gave the temporary is not the old file's.
+  if (!r.Carried.Has(AccessAcl) && ::fremovexattr(temporary, AccessAcl) != 0 && errno != ENODATA &&
+      !NotKeptHere(errno))
+    return InPlaceReason::AttributesNotKept;
+  if (const int err = r.Carried.ApplyTo(temporary); err != 0 && !NotKeptHere(err))
+    return InPlaceReason::AttributesNotKept;
+  if (SetMode(temporary, 0600) != 0) return InPlaceReason::AttributesNotKept;
+  return InPlaceReason::None;
 }
 
 // ---- The ways of writing --------------------------------------------------
 
-enum class Step { Done, Failed, Again };
+enum class Step { Done, Failed, Raced };
 
-// The file itself, truncated now as a plain writer's open would have;
-// only after every check.
-Step WriteInPlace(Replacement& r, int fd, int& out, int& err) {
+// The file itself, as a plain writer would write it; its bytes stay until
+// the writer claims the new size.
+Step WriteInPlace(Replacement& r, InPlaceReason why, int fd, int& out) {
+  UnlinkTemporary(r);
   CloseIfOpen(r.Folder);
   r.Way = WriteWay::InPlace;
+  r.Why = why;
   r.Existed = false;
-  if (::ftruncate(fd, 0) != 0) {
-    err = errno;
-    ::close(fd);
-    return Step::Failed;
-  }
+  r.SyncBeforeRename = false;
+  r.Carried.Size = 0;
   out = fd;
   return Step::Done;
 }
@@ -457,7 +242,7 @@ Step WriteInPlace(Replacement& r, int fd, int& out, int& err) {
 // What a plain writer opens: devices, FIFOs, terminals, sockets, and a
 // magic link's file. No O_TRUNC: a regular file found here is truncated
 // only once it is known to be the one resolved.
-Step OpenPlainly(const char* path, Replacement& r, bool mayBeRegular, int& out, int& err) {
+Step OpenPlainly(const char* path, Replacement& r, InPlaceReason why, int& out, int& err) {
   const int fd = ::open(path, O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
   struct stat st {};
   if (fd < 0 || ::fstat(fd, &st) != 0) {
@@ -470,90 +255,107 @@ Step OpenPlainly(const char* path, Replacement& r, bool mayBeRegular, int& out, 
     out = fd;
     return Step::Done;
   }
-  if (!mayBeRegular && st.st_size > 0) {  // a file appeared meanwhile
+  if (why != InPlaceReason::MagicLink && st.st_size > 0) {  // a file appeared meanwhile
     ::close(fd);
-    return Step::Again;
+    return Step::Raced;
   }
-  return WriteInPlace(r, fd, out, err);
+  return WriteInPlace(r, why, fd, out);
 }
 
-// A regular file that the kernel found under the name, as `target`, and the
-// walk found in place.Folder under r.Target.
+// The fallback ladder for a regular file that the kernel found under the
+// name, as `target`, and the walk found in r.Folder under r.Target:
+// replace it through a temporary, else write it in place, each step with
+// its reason.
 Step ReplaceExisting(const struct stat& target, Replacement& r, int& out, int& err) {
-  // A plain writer's open decides whether the file may be written at all
-  // (permissions, fs.protected_regular).
-  int fd = ::openat(r.Folder, r.Target, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
-  struct stat now {}, dir {};
+  struct stat dir {};
+  if (::fstat(r.Folder, &dir) != 0) {
+    err = errno;
+    return Step::Failed;
+  }
+  // Refused to a plain writer, refused here: fs.protected_regular, then the
+  // permissions, by a plain writer's open. (Without O_CREAT: a file that
+  // vanished meanwhile is a race, never an empty file made here.)
+  if (ProtectedRegularRefuses(dir, target)) {
+    err = EACCES;
+    return Step::Failed;
+  }
+  const int fd = ::openat(r.Folder, r.Target, O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+  struct stat now {};
   if (fd < 0) {
     err = errno;
-    return err == ELOOP ? Step::Again : Step::Failed;
+    return err == ELOOP || err == ENOENT ? Step::Raced : Step::Failed;
   }
-  if (::fstat(fd, &now) != 0 || ::fstat(r.Folder, &dir) != 0) {
+  if (::fstat(fd, &now) != 0) {
     err = errno;
     ::close(fd);
     return Step::Failed;
   }
   if (!SameFile(now, target)) {  // renamed over meanwhile
     ::close(fd);
-    return Step::Again;
+    return Step::Raced;
   }
-  if (IsMountPoint(r.Folder, r.Target) || !MayRenameOver(dir, now)) return WriteInPlace(r, fd, out, err);
-  if (!CollectAttributes(fd, r)) return WriteInPlace(r, fd, out, err);
 
-  int temporary = CreateTemporary(r, 0600, err);
+  // 1. What no temporary can replace.
+  if (IsMountPoint(r.Folder, r.Target)) return WriteInPlace(r, InPlaceReason::MountPoint, fd, out);
+  if (!MayRenameOver(dir, now)) return WriteInPlace(r, InPlaceReason::StickyFolder, fd, out);
+  if (IsAppendOnly(r.Folder)) return WriteInPlace(r, InPlaceReason::AppendOnlyFolder, fd, out);
+  // 2. What it could not carry.
+  switch (CollectAttributes(fd, r.Carried, r.AttributeNames)) {
+    case Collected::All: break;
+    case Collected::DoNotFit: return WriteInPlace(r, InPlaceReason::AttributesDoNotFit, fd, out);
+    case Collected::Unreadable: return WriteInPlace(r, InPlaceReason::AttributesUnreadable, fd, out);
+  }
+  // 3. A temporary beside it.
+  int temporary = CreateUnnamed(r, 0600, err);
+  if (temporary < 0 && NoUnnamedTemporaries(err)) temporary = CreateNamed(r, err);
   if (temporary < 0) {
-    // A folder that takes no new names, but holds a writable file.
-    if (err == EACCES || err == EPERM || err == EROFS) return WriteInPlace(r, fd, out, err);
+    if (err == EACCES || err == EPERM || err == EROFS) return WriteInPlace(r, InPlaceReason::NoNewNames, fd, out);
     ::close(fd);
     return Step::Failed;
   }
-  // What cannot be kept is found out now, before a byte is written: the
-  // owner and group, the ACL and attributes. The temporary is then closed
-  // to others again (mode 0600, empty ACL mask) until it is complete.
-  bool kept = ::fchown(temporary, now.st_uid, now.st_gid) == 0;
-  if (kept && !CarriesAcl(r)) {
-    // An ACL the folder's default gave the temporary is not the old file's.
-    kept = ::fremovexattr(temporary, AccessAcl) == 0 || errno == ENODATA || errno == ENOTSUP;
-  }
-  kept = kept && ApplyAttributes(r, temporary) == 0 && ::fchmod(temporary, 0600) == 0;
-  if (!kept) {
-    DropTemporary(r, temporary);
-    return WriteInPlace(r, fd, out, err);
+  // 4. What it must keep, found out before a byte is written.
+  r.Owner = now.st_uid;
+  r.Group = now.st_gid;
+  if (const InPlaceReason why = KeepOwnerAndAttributes(r, temporary); why != InPlaceReason::None) {
+    ::close(temporary);
+    return WriteInPlace(r, why, fd, out);
   }
   ::close(fd);
   r.Existed = true;
-  r.Mode = now.st_mode & 07777;
+  r.SyncBeforeRename = now.st_size > 0;
+  r.Mode = AfterAWrite(now.st_mode & 07777, HasCapability(CAP_FSETID));
   out = temporary;
   return Step::Done;
 }
 
 Step ReplaceAbsent(Replacement& r, int& out, int& err) {
+  if (IsAppendOnly(r.Folder)) {
+    // No temporary could be renamed in or removed: made as a plain writer
+    // makes it.
+    const int fd = ::openat(r.Folder, r.Target, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      err = errno;
+      return err == EEXIST ? Step::Raced : Step::Failed;
+    }
+    return WriteInPlace(r, InPlaceReason::AppendOnlyFolder, fd, out);
+  }
   // Unnamed, the kernel gives the file what any new file gets.
   const int unnamed = CreateUnnamed(r, 0666, err);
   if (unnamed >= 0) {
-    r.CarriedSize = 0;
+    r.Carried.Size = 0;
     out = unnamed;
     return Step::Done;
   }
   if (!NoUnnamedTemporaries(err)) return Step::Failed;
-  NewFileAccess(r.Folder, r);
+  NewFileAccessOf(r);
   const int named = CreateNamed(r, err);
   if (named < 0) return Step::Failed;
   out = named;
   return Step::Done;
 }
 
-// The kernel's own resolution of the whole name, with its rules for links.
-int Resolve(const char* path) {
-  open_how how{};
-  how.flags = O_PATH | O_CLOEXEC;
-  const long fd = ::syscall(SYS_openat2, AT_FDCWD, path, &how, sizeof how);
-  if (fd >= 0 || errno != ENOSYS) return static_cast<int>(fd);
-  return ::open(path, O_PATH | O_CLOEXEC);  // a kernel without openat2
-}
-
 Step TryOnce(const char* path, Replacement& r, int& out, int& err) {
-  const int target = Resolve(path);
+  const int target = ResolveName(path);
   struct stat file {};
   if (target >= 0 && ::fstat(target, &file) != 0) file.st_mode = 0;
   const int resolved = target >= 0 ? 0 : errno;
@@ -562,50 +364,133 @@ Step TryOnce(const char* path, Replacement& r, int& out, int& err) {
     err = resolved;
     return Step::Failed;
   }
-  if (resolved == 0 && !S_ISREG(file.st_mode)) return OpenPlainly(path, r, false, out, err);
+  if (resolved == 0 && !S_ISREG(file.st_mode)) return OpenPlainly(path, r, InPlaceReason::None, out, err);
 
-  Place place = Walk(path, r);
+  const Place place = WalkToName(path, r.Target, r.PathText);
   r.Folder = place.Folder;
-  Step step = Step::Again;
+  Step step = Step::Raced;
   if (place.What == Found::Magic && resolved == 0) {
-    step = OpenPlainly(path, r, true, out, err);
+    step = OpenPlainly(path, r, InPlaceReason::MagicLink, out, err);
   } else if (place.What == Found::Regular && resolved == 0 && SameFile(place.Entry, file)) {
     step = ReplaceExisting(file, r, out, err);
-  } else if (place.What == Found::Changed && resolved == ENOENT) {
+  } else if ((place.What == Found::Raced || place.What == Found::Cannot) && resolved == ENOENT) {
     // No place to put a temporary ("", "missing/x", "name/"): the kernel
     // says why, as for any writer.
-    step = OpenPlainly(path, r, false, out, err);
+    step = OpenPlainly(path, r, InPlaceReason::None, out, err);
+  } else if (place.What == Found::Cannot) {
+    err = place.Err;
+    step = Step::Failed;
   } else if (place.What == Found::Absent && resolved == ENOENT) {
     // Through a dangling link the kernel makes the file (or refuses to, as
     // for any writer), and it is written in place.
-    step = place.ViaLink ? OpenPlainly(path, r, false, out, err) : ReplaceAbsent(r, out, err);
+    step = place.ViaLink ? OpenPlainly(path, r, InPlaceReason::DanglingLink, out, err) : ReplaceAbsent(r, out, err);
   }
-  if (step != Step::Done) CloseIfOpen(r.Folder);
+  if (step != Step::Done) {
+    UnlinkTemporary(r);
+    CloseIfOpen(r.Folder);
+  }
   if (step == Step::Done && r.Way != WriteWay::Unnamed && r.Way != WriteWay::Named) CloseIfOpen(r.Folder);
   return step;
 }
 
+// Copies the bytes of `from` (complete, open for reading) to `to`; 0 or
+// the errno.
+int CopyBytes(int from, int to) {
+  struct stat st {};
+  if (::fstat(from, &st) != 0) return errno;
+  off_t in = 0, outAt = 0;
+  while (in < st.st_size) {
+    const ssize_t n = ::copy_file_range(from, &in, to, &outAt, static_cast<std::size_t>(st.st_size - in), 0);
+    if (n > 0) continue;
+    if (n == 0) return EIO;
+    if (errno == EINTR) continue;
+    if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) return errno;
+    // Copied through a buffer where the kernel cannot do it for us.
+    char buffer[16384];
+    const ssize_t got = ::pread(from, buffer, sizeof buffer, in);
+    if (got <= 0) return got == 0 ? EIO : errno;
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t put = ::pwrite(to, buffer + done, static_cast<std::size_t>(got - done), outAt);
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) return put == 0 ? EIO : errno;
+      done += put;
+      outAt += put;
+    }
+    in += got;
+  }
+  return 0;
+}
+
+// An unnamed temporary that could not be linked: its bytes go to a named
+// one made as the named way makes it, which takes its place in `fd`.
+int CopyToNamed(Replacement& r, int& fd) {
+  int err = 0;
+  if (!r.Existed) NewFileAccessOf(r);
+  const int named = CreateNamed(r, err);
+  if (named < 0) return err;
+  err = CopyBytes(fd, named);
+  if (err == 0 && r.Existed) {
+    if (KeepOwnerAndAttributes(r, named) != InPlaceReason::None) err = EPERM;
+  }
+  ::close(fd);
+  fd = named;
+  return err;
+}
+
+// Links the complete unnamed temporary in under a random name.
+int LinkUnnamed(Replacement& r, int fd) {
+  char self[32];
+  ProcName(fd, self);
+  return UnderRandomName(r, [&](const char* name) {
+    int linked = ::linkat(fd, "", r.Folder, name, AT_EMPTY_PATH);
+    if (linked != 0 && (errno == ENOENT || errno == EPERM))  // AT_EMPTY_PATH wants a capability
+      linked = ::linkat(AT_FDCWD, self, r.Folder, name, AT_SYMLINK_FOLLOW);
+    return linked == 0;
+  });
+}
+
+// The complete temporary gets its final mode, ACL and attributes, and
+// reaches the disk when it replaces a non-empty file; 0 or the errno.
+int Finalise(Replacement& r, int fd) {
+  if (r.Way == WriteWay::Named || r.Existed) {
+    // The ACL first: setting it sets the mode's group bits from its mask;
+    // the mode then sets owner, mask and others exactly.
+    if (const int err = r.Carried.ApplyTo(fd); err != 0 && !NotKeptHere(err)) return err;
+    if (const int err = SetMode(fd, r.Mode)) return err;
+  }
+  // The old file stays on the disk until the new one is there too.
+  if (r.SyncBeforeRename && ::fsync(fd) != 0) return errno;
+  return 0;
+}
+
 }  // namespace
 
-void TemporaryNameOf(const char* base, const char* suffix, char* out) {
-  const std::size_t room = MaxNameBytes - 1 - std::strlen(PartialMark) - std::strlen(suffix);
-  std::size_t cut = std::strlen(base);
-  if (cut > room) {
-    cut = room;
-    // Back up over UTF-8 continuation bytes so no character is split.
-    while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
+const char* InPlaceReasonText(InPlaceReason why) {
+  switch (why) {
+    case InPlaceReason::MountPoint: return "it is a mount point";
+    case InPlaceReason::StickyFolder: return "it is another user's file in a sticky folder";
+    case InPlaceReason::AppendOnlyFolder: return "its folder is append-only";
+    case InPlaceReason::NoNewNames: return "its folder takes no new files";
+    case InPlaceReason::OwnerNotKept: return "its owner or group cannot be given to a new file";
+    case InPlaceReason::AttributesNotKept: return "its ACL or attributes cannot be given to a new file";
+    case InPlaceReason::AttributesDoNotFit: return "its attributes are too large to carry over";
+    case InPlaceReason::AttributesUnreadable: return "its attributes cannot be read";
+    case InPlaceReason::MagicLink:
+    case InPlaceReason::DanglingLink:
+    case InPlaceReason::None: break;
   }
-  out[0] = '.';
-  std::memcpy(out + 1, base, cut);
-  std::snprintf(out + 1 + cut, MaxNameBytes - cut, "%s%s", PartialMark, suffix);
+  return nullptr;
 }
 
 int OpenReplacing(const char* path, Replacement& r, int& err) {
   AbandonReplacing(r);
+  MarkDelivered(false);  // a new run: a signal ends it as a signal does
   r.Way = WriteWay::Plain;
+  r.Why = InPlaceReason::None;
   r.Existed = false;
+  r.SyncBeforeRename = false;
   r.Mode = 0;
-  r.CarriedSize = 0;
+  r.Carried.Size = 0;
   r.Target[0] = r.Temporary[0] = '\0';
   for (int attempt = 0; attempt < Attempts; ++attempt) {
     int fd = -1;
@@ -617,24 +502,13 @@ int OpenReplacing(const char* path, Replacement& r, int& err) {
   return -1;
 }
 
-int SealReplacement(Replacement& r, int fd) {
+int SealReplacement(Replacement& r, int& fd) {
   if (r.Way != WriteWay::Unnamed && r.Way != WriteWay::Named) return 0;
-  if (r.Way == WriteWay::Named || r.Existed) {
-    // The ACL first: setting it sets the mode's group bits from its mask;
-    // the mode then sets owner, mask and others exactly.
-    if (const int err = ApplyAttributes(r, fd)) return err;
-    if (::fchmod(fd, r.Mode) != 0) return errno;
-  }
-  if (r.Way == WriteWay::Named) return 0;
-  // Linked in under a random name only now that it is complete.
-  char self[32];
-  ProcName(fd, self);
-  return UnderRandomName(r, [&](const char* name) {
-    int linked = ::linkat(fd, "", r.Folder, name, AT_EMPTY_PATH);
-    if (linked != 0 && (errno == ENOENT || errno == EPERM))  // AT_EMPTY_PATH needs a capability
-      linked = ::linkat(AT_FDCWD, self, r.Folder, name, AT_SYMLINK_FOLLOW);
-    return linked == 0;
-  });
+  if (const int err = Finalise(r, fd)) return err;
+  if (r.Way == WriteWay::Named || LinkUnnamed(r, fd) == 0) return 0;
+  // Never linked (no /proc, and AT_EMPTY_PATH refused): the named way.
+  if (const int err = CopyToNamed(r, fd)) return err;
+  return Finalise(r, fd);
 }
 
 int FinishReplacing(Replacement& r) {
@@ -644,11 +518,12 @@ int FinishReplacing(Replacement& r) {
   }
   int err = 0;
   {
-    const RemovalSignalsHeld held;
+    const CleanupSignalsHeld held;
     if (::renameat(r.Folder, r.Temporary, r.Folder, r.Target) == 0) {
       r.Linked = false;
+      ForgetTemporary();
+      MarkDelivered(true);
       r.Temporary[0] = '\0';
-      Active.store(nullptr);
     } else {
       err = errno;
     }
@@ -660,23 +535,6 @@ int FinishReplacing(Replacement& r) {
 void AbandonReplacing(Replacement& r) {
   UnlinkTemporary(r);
   CloseIfOpen(r.Folder);
-}
-
-void RemoveTemporaryOnSignals() {
-  WriterThread.store(static_cast<pid_t>(::syscall(SYS_gettid)));
-  sigset_t all;
-  RemovalSignals(all);
-  for (int sig = 1; sig < NSIG; ++sig) {
-    if (!EndsTheProcess(sig)) continue;
-    struct sigaction kept {};
-    // A signal the parent left ignored stays ignored, and a handler that is
-    // already there (a sanitizer's) stays.
-    if (::sigaction(sig, nullptr, &kept) != 0 || (kept.sa_flags & SA_SIGINFO) != 0 || kept.sa_handler != SIG_DFL)
-      continue;
-    struct sigaction action {};
-    action.sa_handler = RemoveTemporaryAndDie;
-    action.sa_mask = all;
-    action.sa_flags = SA_RESTART;
-    ::sigaction(sig, &action, nullptr);
-  }
+  // A temporary given up is never linked in by a later close.
+  if (r.Way == WriteWay::Unnamed || r.Way == WriteWay::Named) r.Way = WriteWay::Plain;
 }

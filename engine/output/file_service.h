@@ -34,6 +34,9 @@ struct OutputFile {
   // A regular file written in place (not through a temporary) whose start
   // can be written again: the writer puts its final header there last.
   bool Rewritable = false;
+  // Written in place through a name: its old bytes stay until the first
+  // write, or until ReserveOutput has claimed the new size.
+  bool TruncateFirst = false;
   long long Start = 0;  // offset of the file's first byte in it
   int AppendFlags = -1;  // a descriptor's status flags, O_APPEND cleared while it is written
   // On a pipe or socket the first short write (the header) is held back and
@@ -65,10 +68,16 @@ void BindOutput(OutputFile& file, const char* name);
 // Binds the file variable to a descriptor that is already open for writing,
 // such as standard output; closing the file closes it. A regular file open
 // for appending is written from its end, with O_APPEND cleared meanwhile
-// so that its header can be written again at the offset where it began.
+// so that its header can be written again at the offset where it began;
+// where O_APPEND cannot be cleared (an append-only file), creating fails.
 void BindOutputDescriptor(OutputFile& file, int descriptor);
 // Creates or truncates the bound file for writing; closes it first if open.
 void CreateOutput(OutputFile& file, std::uint16_t recordSize);
+// A file written in place through a name (WriteWay::InPlace) keeps its
+// old bytes until `bytes`, the new file's exact size, is claimed: disk
+// space and the file-size limit; a failure (101) leaves the old file whole.
+// Elsewhere nothing happens.
+void ReserveOutput(OutputFile& file, std::uint64_t bytes);
 // Writes count records; written receives the records actually stored.
 void WriteOutput(OutputFile& file, const void* buffer, std::uint16_t count, std::uint16_t& written);
 // Writes count records again at the very start of a Rewritable file (it
@@ -80,20 +89,3 @@ void CloseOutput(OutputFile& file);
 std::uint16_t IoResult();
 // The system's errno behind the last failure (not cleared), for messages.
 int IoSystemError();
-
-// Test seam: fail the n-th write after injection (1-based) with the given
-// errno, or, with ShortWrite, store only half of that block and report no
-// error; CloseErrno makes the next close fail after closing the handle;
-// NamedOnly makes the next files use named temporaries, as on a filesystem
-// without unnamed ones.
-struct InjectedFileFault {
-  int WriteNumber = 0;
-  int WriteErrno = 0;
-  bool ShortWrite = false;
-  int CloseErrno = 0;
-  bool NamedOnly = false;
-};
-void InjectFileFault(const InjectedFileFault& fault);
-void ClearFileFault();
-// Writes attempted since the last injection or clearing.
-int WritesSinceInjection();

@@ -41,6 +41,10 @@ namespace {
 // its real sizes only once everything else is stored, so that a cut file
 // never passes for a complete one.
 void WriteHeader(ToneFile& state) {
+  // The whole size is known now: a file written in place claims it before
+  // its old bytes are touched.
+  ReserveOutput(state.OutFile, std::uint64_t{state.Header.RiffSize} + 8);
+  Check(WriteStep::Header);
   if (state.OutFile.Rewritable) {
     WaveHeader provisional = state.Header;
     provisional.RiffSize = 0;

@@ -15,8 +15,11 @@ using ProgressNotification = void (*)(ToneState& state, void* context);
 
 // Writes header, all blocks, trailer and closes the file. A failed write or
 // close ends the process through FatalIoError. A file written in place
-// (Rewritable) starts with a header of zero sizes, which the real header
-// replaces after the trailer: the finished file is the same.
+// through a name first claims its whole size (ReserveOutput), so that a
+// full disk or the file-size limit ends the run before its old bytes are
+// touched. A file written in place (Rewritable) starts with a header of
+// zero sizes, which the real header replaces after the trailer: the
+// finished file is the same.
 void WriteToneFile(ToneFile& state, ProgressNotification notify, void* context);
 
 // The same file and the same failures as WriteToneFile without progress,

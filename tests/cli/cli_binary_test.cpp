@@ -441,7 +441,9 @@ TEST_F(CliBinary, BindMountedFileIsWrittenInPlace) {
   const Result r = Run({"mnt.wav", "-q"});
   Shell("umount mnt.wav");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err,
+            "orvanta-cli: warning: mnt.wav is written in place, as it is a mount point; if the run is cut short, "
+            "the file is left with a header that claims no samples\n");
   EXPECT_EQ(fs::file_size(Dir / "host.wav"), 88292u);
   EXPECT_EQ(ReadFile(Dir / "mnt.wav"), "under the mount");
   EXPECT_EQ(Shell(Quote(SOXI) + " -D host.wav").out, "1.000000\n");
@@ -456,8 +458,9 @@ int KernelSetting(const char* name) {
 }
 
 // As a second user: another user's writable file in a sticky folder may be
-// written but not renamed over, so it is written in place, and a cut
-// in-place write leaves a header that claims no more than the file holds.
+// written but not renamed over, so it is written in place; a file-size
+// limit that the new file would pass is found before the old bytes are
+// touched.
 // Unless the kernel refuses a writer's open there at all: with
 // fs.protected_regular on (Debian ships 2), opening another user's file
 // in a world-writable sticky folder to create it is refused, as the shell's
@@ -481,7 +484,7 @@ TEST_F(CliBinary, StickyFolderFileIsWrittenInPlaceHonestly) {
     const char* limit;
     int status;
     std::uintmax_t size;
-  } cases[] = {{"", 0, 88292}, {"ulimit -f 40; ", 101, 40 * 512}};
+  } cases[] = {{"", 0, 88292}, {"ulimit -f 40; ", 101, 8}};
   for (const auto& c : cases) {
     { std::ofstream(file) << "previous"; }
     ASSERT_EQ(::chown(file.c_str(), 1234, 1234), 0);
@@ -501,7 +504,14 @@ TEST_F(CliBinary, StickyFolderFileIsWrittenInPlaceHonestly) {
     }
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_EQ(static_cast<std::uintmax_t>(st.st_size), c.size);
+    EXPECT_NE(r.err.find("theirs.wav is written in place, as it is another user's file in a sticky folder"),
+              std::string::npos)
+        << r.err;
     const std::string left = ReadFile(file);
+    if (c.status != 0) {
+      EXPECT_EQ(left, "previous") << "the old file is kept when the new one cannot fit";
+      continue;
+    }
     const auto u32 = [&](std::size_t at) {
       std::uint32_t v = 0;
       for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(left[at + i]);
@@ -510,8 +520,7 @@ TEST_F(CliBinary, StickyFolderFileIsWrittenInPlaceHonestly) {
     ASSERT_GE(left.size(), 44u);
     EXPECT_LE(u32(4) + 8u, left.size());
     EXPECT_LE(u32(40) + 44u, left.size());
-    const std::string duration = Shell(Quote(SOXI) + " -D shared/theirs.wav").out;
-    EXPECT_EQ(duration, c.status == 0 ? "1.000000\n" : "0.000000\n");
+    EXPECT_EQ(Shell(Quote(SOXI) + " -D shared/theirs.wav").out, "1.000000\n");
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(Dir / "shared"), fs::directory_iterator()), 1);
 }

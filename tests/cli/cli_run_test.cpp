@@ -50,7 +50,8 @@ InProcess RunInProcess(std::vector<const char*> args, bool terminal) {
   args.insert(args.begin(), "orvanta-cli");
   std::FILE* out = std::tmpfile();
   std::FILE* err = std::tmpfile();
-  const int status = RunCli(static_cast<int>(args.size()), args.data(), out, err, terminal);
+  CliStreams streams{out, err};
+  const int status = RunCli(static_cast<int>(args.size()), args.data(), streams, terminal);
   InProcess r{status, ReadBack(out), ReadBack(err)};
   std::fclose(out);
   std::fclose(err);

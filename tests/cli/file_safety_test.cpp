@@ -76,6 +76,27 @@ hold() {
   S=$!
   A=$(held $S) || echo "FAIL: the program was never held"
 }
+# The position (for strace's when=) among the COUNTED calls of the first
+# line that matches PATTERN, in a run of the program with ARGS traced for the
+# calls in SET (with $NTH_EXTRA's options) on a copy of FILE in a folder
+# beside this one: the same names, the same descriptors, the same calls.
+nth() {
+  set=$1 counted=$2 pattern=$3 file=$4; shift 4
+  rm -rf ../dry && mkdir ../dry && { [ ! -e "$file" ] || cp -p "$file" ../dry/; } &&
+  (cd ../dry && ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" strace -o ../nth.trace -f \
+     -e trace=$set $NTH_EXTRA "$CLI" "$@" >/dev/null 2>&1)
+  awk -v c="$counted(" -v p="$pattern" 'index($0, c) {n++} $0 ~ p {print n; found=1; exit} END {if (!found) print 0}' \
+    ../nth.trace
+  rm -rf ../dry ../nth.trace
+}
+# Waits until strace's log $2 has a line matching $1 (the tracee is then in
+# that call), at most 20 s.
+await_line() {
+  i=0
+  while [ $i -lt 1000 ]; do grep -q -- "$1" "$2" 2>/dev/null && return 0; sleep 0.02; i=$((i+1)); done
+  echo "FAIL: never saw $1"; return 1
+}
+xattr() { python3 -c 'import os, sys; sys.stdout.buffer.write(os.getxattr(sys.argv[1], sys.argv[2]))' "$1" "$2" 2>/dev/null; }
 expect_status() { [ "$st" = "$1" ] || echo "FAIL: status $st, not $1"; }
 same() { cmp -s "$1" "$2" || echo "FAIL: $1 differs from $2"; }
 seconds() { d=$("$SOXI" -D "$1" 2>&1); [ "$d" = "$2" ] || echo "FAIL: $1 lasts $d, not $2"; }
@@ -87,6 +108,8 @@ const std::string Delay = "delay_exit=3000000";
 // The program's first openat2 resolves the name; its second makes the
 // temporary, and EOPNOTSUPP there is a filesystem without unnamed ones.
 const std::string NamedOnly = "-e inject=openat2:error=EOPNOTSUPP:when=2+";
+// Shell text quoted in single quotes.
+std::string Quoted(const std::string& s) { return "'" + s + "'"; }
 
 // Writing the largest file held at its third write, in the middle of the
 // data; the run's text must start with MidWriteCount.
@@ -303,6 +326,217 @@ const Row Rows[] = {
      "expect_status 150; same d/tone.wav before.wav; "
      "ls -A d | grep -c '^\\.tone\\.wav\\.orvanta-partial-......$' | grep -qx 1 || echo 'FAIL: no temporary left'",
      "mount -o remount,rw d; umount d"},
+    // ---- Round three -------------------------------------------------
+    // Attributes carried byte for byte, or the file written in place with
+    // them: a record is a name, a 4-byte size and the value, 8192 bytes in
+    // all, so an 11-byte head and 8181 bytes of value fill it exactly.
+    {"12 user attributes that fill the carried buffer exactly",
+     Root,
+     "mkdir d && mount -t tmpfs -o size=4m tmpfs d && \"$CLI\" -q d/f.wav && ln d/f.wav d/backup.wav && "
+     "cp d/f.wav before.wav && python3 -c 'import os; os.setxattr(\"d/f.wav\", \"user.Z\", b\"z\" * 8181)' && "
+     "xattr d/f.wav user.Z > z.before",
+     "\"$CLI\" -q d/f.wav -l 2 2>err.txt; st=$?",
+     "expect_status 0; seconds d/f.wav 2.000000; same d/backup.wav before.wav; xattr d/f.wav user.Z | cmp -s - z.before || "
+     "echo 'FAIL: user.Z changed'; [ -s err.txt ] && echo \"FAIL: said $(cat err.txt)\"; holds d 'backup.wav f.wav '",
+     "umount d"},
+    {"12 user attributes one byte past the carried buffer: in place, said so",
+     Root,
+     "mkdir d && mount -t tmpfs -o size=4m tmpfs d && \"$CLI\" -q d/f.wav && ln d/f.wav d/backup.wav && "
+     "python3 -c 'import os; os.setxattr(\"d/f.wav\", \"user.Z\", b\"z\" * 8182)' && xattr d/f.wav user.Z > z.before",
+     "\"$CLI\" -q d/f.wav -l 2 2>err.txt; st=$?",
+     "expect_status 0; seconds d/f.wav 2.000000; seconds d/backup.wav 2.000000; xattr d/f.wav user.Z | cmp -s - z.before || "
+     "echo 'FAIL: user.Z changed'; grep -q 'written in place, as its attributes are too large' err.txt || "
+     "echo \"FAIL: said $(cat err.txt)\"; holds d 'backup.wav f.wav '",
+     "umount d"},
+    {"12 user attributes that reach the buffer's edge with a second one",
+     Root,
+     "mkdir d && mount -t tmpfs -o size=4m tmpfs d && \"$CLI\" -q d/f.wav && "
+     "python3 -c 'import os; os.setxattr(\"d/f.wav\", \"user.Z\", b\"z\" * 8170); "
+     "os.setxattr(\"d/f.wav\", \"user.A\", b\"hello-A\")' && xattr d/f.wav user.Z > z.before",
+     "\"$CLI\" -q d/f.wav -l 2 2>/dev/null; st=$?",
+     "expect_status 0; seconds d/f.wav 2.000000; xattr d/f.wav user.Z | cmp -s - z.before || echo 'FAIL: user.Z changed'; "
+     "[ \"$(xattr d/f.wav user.A)\" = hello-A ] || echo \"FAIL: user.A is $(xattr d/f.wav user.A | od -c | head -2)\"; "
+     "holds d 'f.wav '",
+     "umount d"},
+    // A file that must be written in place, and a disk too small for the
+    // new one: the size is claimed before the old bytes are touched.
+    {"13 in place on a disk too small: another user's file in the user's folder",
+     Root,
+     "chmod o+x . .. && mkdir d && mount -t tmpfs -o size=256k,mode=0755 tmpfs d && chown 65534:65534 d && "
+     "\"$CLI\" -q d/f.wav && chmod 666 d/f.wav && cp d/f.wav before.wav && "
+     "setpriv --reuid=65534 --regid=65534 --clear-groups test -w d -a -x \"$CLI\"",
+     "setpriv --reuid=65534 --regid=65534 --clear-groups \"$CLI\" -q d/f.wav -r 44100 -l 10 2>err.txt; st=$?",
+     "expect_status 101; same d/f.wav before.wav; [ \"$(stat -c %u d/f.wav)\" = 0 ] || echo 'FAIL: owner changed'; "
+     "grep -q 'written in place, as its owner or group cannot be given' err.txt || echo \"FAIL: said $(cat err.txt)\"; "
+     "grep -q 'Runtime error 101 at 0001:0A2C' err.txt || echo \"FAIL: said $(cat err.txt)\"; holds d 'f.wav '",
+     "umount d"},
+    // An append-only folder takes new names but lets none go: written in
+    // place as a plain writer writes, with no temporary made.
+    {"14 an append-only folder, existing name",
+     Root,
+     "mkdir d && \"$CLI\" -q d/f.wav && chattr +a d",
+     "\"$CLI\" -q d/f.wav -l 2 2>err.txt; st=$?",
+     "expect_status 0; seconds d/f.wav 2.000000; holds d 'f.wav '; "
+     "grep -q 'written in place, as its folder is append-only' err.txt || echo \"FAIL: said $(cat err.txt)\"",
+     "chattr -a d"},
+    {"14 an append-only folder, new name",
+     Root,
+     "mkdir d && chattr +a d",
+     "\"$CLI\" -q d/n.wav -l 2 2>/dev/null; st=$?",
+     "expect_status 0; seconds d/n.wav 2.000000; holds d 'n.wav '",
+     "chattr -a d"},
+    // An append-only file keeps O_APPEND, so the header could only go
+    // first, claiming the whole file: refused before a byte is written.
+    {"15 - onto an append-only file",
+     Root,
+     "printf abc > app.wav && chattr +a app.wav",
+     "\"$CLI\" - -q -r 44100 -l 10 >> app.wav 2>err.txt; st=$?",
+     "expect_status 1; [ \"$(cat app.wav)\" = abc ] || echo 'FAIL: app.wav changed'; "
+     "grep -q 'append-only file' err.txt || echo \"FAIL: said $(cat err.txt)\"",
+     "chattr -a app.wav"},
+    // A file system that keeps no owners, modes or attributes (FUSE vfat,
+    // exFAT) answers ENOSYS or EOPNOTSUPP, and has no unnamed temporaries.
+    {"16 owner, mode and attribute calls refused, new name",
+     Strace,
+     "",
+     "traced -e trace=openat2,fchown,fchmod,fsetxattr,fremovexattr -e inject=fchown:error=ENOSYS "
+     "-e inject=fchmod:error=ENOSYS -e inject=fsetxattr:error=EOPNOTSUPP -e inject=fremovexattr:error=EOPNOTSUPP " +
+         NamedOnly + " \"$CLI\" -q n.wav; st=$?",
+     "expect_status 0; seconds n.wav 1.000000; holds . 'n.wav '",
+     ""},
+    {"16 owner, mode and attribute calls refused, existing name: replaced",
+     Strace,
+     "\"$CLI\" -q f.wav && chmod 644 f.wav && ln f.wav backup.wav && cp f.wav before.wav",
+     "traced -e trace=openat2,fchown,fchmod,fsetxattr,fremovexattr -e inject=fchown:error=ENOSYS "
+     "-e inject=fchmod:error=ENOSYS -e inject=fsetxattr:error=EOPNOTSUPP -e inject=fremovexattr:error=EOPNOTSUPP " +
+         NamedOnly + " \"$CLI\" -q f.wav -l 2; st=$?",
+     "expect_status 0; seconds f.wav 2.000000; same backup.wav before.wav; holds . 'backup.wav before.wav f.wav '",
+     ""},
+    // The same on real FUSE file systems, where they can be mounted.
+    {"16 FUSE vfat: a new name, then the name replaced",
+     Root,
+     "truncate -s 8M ../vfat.img && mkfs.vfat ../vfat.img >/dev/null && mkdir m && fusefat -o rw+ ../vfat.img m "
+     ">/dev/null",
+     "\"$CLI\" -q m/n.wav && \"$CLI\" -q m/n.wav -l 2 2>err.txt; st=$?",
+     "expect_status 0; seconds m/n.wav 2.000000; holds m 'n.wav '; [ -s err.txt ] && echo \"FAIL: said $(cat err.txt)\"; "
+     "true",
+     "fusermount -u m 2>/dev/null || umount m; rm -f ../vfat.img"},
+    {"22 exFAT (FUSE): a name of 100 Chinese characters (304 bytes) replaced",
+     Root,
+     "truncate -s 8M ../exfat.img && mkfs.exfat ../exfat.img >/dev/null && L=$(losetup -f --show ../exfat.img) && "
+     "echo $L > ../loop && mkdir m && mount.exfat-fuse $L m >/dev/null 2>&1",
+     "n=$(printf '\\346\\265\\213%.0s' $(seq 100)).wav; \"$CLI\" -q \"m/$n\" && \"$CLI\" -q \"m/$n\" -l 2; st=$?",
+     "expect_status 0; seconds \"m/$n\" 2.000000; holds m \"$n \"",
+     "umount m; losetup -d $(cat ../loop); rm -f ../exfat.img ../loop"},
+    {"23 exFAT (FUSE): two writers racing, twenty times",
+     Root,
+     "truncate -s 8M ../exfat.img && mkfs.exfat ../exfat.img >/dev/null && L=$(losetup -f --show ../exfat.img) && "
+     "echo $L > ../loop && mkdir m && mount.exfat-fuse $L m >/dev/null 2>&1 && \"$CLI\" -q m/r.wav",
+     "st=0; for i in $(seq 20); do \"$CLI\" -q m/r.wav -l 2 & a=$!; \"$CLI\" -q m/r.wav -l 3 || st=$?; "
+     "wait $a || st=$?; done",
+     "expect_status 0; holds m 'r.wav '",
+     "umount m; losetup -d $(cat ../loop); rm -f ../exfat.img ../loop"},
+    // An unnamed temporary that cannot be linked (no /proc, and a kernel
+    // that wants a capability for AT_EMPTY_PATH): its bytes go to a named one.
+    {"17 an unnamed temporary that cannot be linked, existing name",
+     Strace,
+     "\"$CLI\" -q f.wav && chmod 640 f.wav && ln f.wav backup.wav && cp f.wav before.wav",
+     "traced -e trace=linkat -e inject=linkat:error=ENOENT \"$CLI\" -q f.wav -l 2; st=$?",
+     "expect_status 0; seconds f.wav 2.000000; same backup.wav before.wav; "
+     "[ \"$(stat -c %a f.wav)\" = 640 ] || echo 'FAIL: mode not kept'; holds . 'backup.wav before.wav f.wav '",
+     ""},
+    {"17 an unnamed temporary that cannot be linked, new name",
+     Strace,
+     "",
+     "(umask 022; traced -e trace=linkat -e inject=linkat:error=ENOENT \"$CLI\" -q n.wav && touch t); st=$?",
+     "expect_status 0; seconds n.wav 1.000000; [ \"$(stat -c %a n.wav)\" = \"$(stat -c %a t)\" ] || "
+     "echo 'FAIL: not a writer'\\''s mode'; holds . 'n.wav t '",
+     ""},
+    // The file vanishes after the walk has found it; the run is then
+    // ended mid-write: nothing of the run is left, not even an empty file.
+    {"18 the file vanishes between the walk and the open, then SIGTERM",
+     Strace,
+     "\"$CLI\" -q f.wav",
+     "K=$(nth newfstatat newfstatat '\"f.wav\".*AT_SYMLINK_NOFOLLOW' f.wav -q f.wav); set -m; "
+     "ASAN_OPTIONS=detect_leaks=0 strace -o ../held.trace -f --seccomp-bpf -e trace=newfstatat,openat2,write "
+     "-e inject=newfstatat:delay_exit=1000000:when=$K -e inject=write:delay_enter=3000000:when=2+ "
+     "\"$CLI\" -q f.wav -r 44100 -l 10 & S=$!; A=$(held $S) || echo 'FAIL: never held'; rm f.wav; "
+     "await_line 'write(' ../held.trace; A=$(held $S) || echo 'FAIL: never held mid-write'; kill -TERM $A; wait $S; "
+     "st=$?; rm -f ../held.trace",
+     "expect_status 143; holds . ''",
+     ""},
+    // SIGKILL in the moment between the link and the rename leaves a
+    // complete named temporary, as --help says.
+    {"19 SIGKILL between the link and the rename",
+     Strace,
+     "\"$CLI\" -q f.wav && cp f.wav before.wav",
+     "hold '-e trace=renameat -e inject=renameat:delay_enter=3000000:when=1' -q f.wav -l 2; kill -KILL $A; wait $S; st=$?",
+     "expect_status 137; same f.wav before.wav; t=$(ls -A | grep '^\\.f\\.wav\\.orvanta-partial-......$'); "
+     "[ -n \"$t\" ] && seconds \"$t\" 2.000000 || echo 'FAIL: no complete temporary'; rm -f \"$t\"",
+     ""},
+    // A signal that comes while the rename is made finds the new file
+    // under the name: the run has done its job.
+    {"20 SIGTERM during the rename",
+     Strace,
+     "\"$CLI\" -q f.wav",
+     "hold '-e trace=renameat -e inject=renameat:delay_exit=3000000:when=1' -q f.wav -l 2; kill -TERM $A; wait $S; st=$?",
+     "expect_status 0; seconds f.wav 2.000000; holds . 'f.wav '",
+     ""},
+    // A write by its owner clears a file's set-id bits; so does replacing it.
+    {"21 set-id bits of a file replaced by its owner",
+     Root,
+     "chmod o+x . .. && mkdir d && chown 65534:65534 d && \"$CLI\" -q d/f.wav && chown 65534:65534 d/f.wav && "
+     "chmod 6755 d/f.wav && cp -p d/f.wav d/g.wav && chmod 6745 d/g.wav && "
+     "setpriv --reuid=65534 --regid=65534 --clear-groups test -w d -a -x \"$CLI\"",
+     "setpriv --reuid=65534 --regid=65534 --clear-groups \"$CLI\" -q d/f.wav -l 2 && "
+     "setpriv --reuid=65534 --regid=65534 --clear-groups \"$CLI\" -q d/g.wav -l 2; st=$?",
+     "expect_status 0; [ \"$(stat -c %a d/f.wav)\" = 755 ] || echo \"FAIL: f.wav is $(stat -c %a d/f.wav)\"; "
+     "[ \"$(stat -c %a d/g.wav)\" = 2745 ] || echo \"FAIL: g.wav is $(stat -c %a d/g.wav)\"; seconds d/f.wav 2.000000",
+     ""},
+    // A temporary's name longer than the file system takes is cut shorter
+    // (exFAT counts its limit in characters, not bytes).
+    {"22 the temporary's name refused as too long, unnamed",
+     Strace,
+     "\"$CLI\" -q f.wav && ln f.wav backup.wav && cp f.wav before.wav",
+     "traced -e trace=linkat -e inject=linkat:error=ENAMETOOLONG:when=1 \"$CLI\" -q f.wav -l 2; st=$?",
+     "expect_status 0; seconds f.wav 2.000000; same backup.wav before.wav; holds . 'backup.wav before.wav f.wav '",
+     ""},
+    {"22 the temporary's name refused as too long, named",
+     Strace,
+     "\"$CLI\" -q f.wav && ln f.wav backup.wav && cp f.wav before.wav",
+     "K=$(NTH_EXTRA=" + Quoted(NamedOnly) + " nth openat2,openat openat 'openat\\(.*orvanta-partial' f.wav -q f.wav -l 2); "
+     "traced -e trace=openat2,openat " + NamedOnly + " -e inject=openat:error=ENAMETOOLONG:when=$K \"$CLI\" -q f.wav -l 2; "
+     "st=$?",
+     "expect_status 0; seconds f.wav 2.000000; same backup.wav before.wav; holds . 'backup.wav before.wav f.wav '",
+     ""},
+    // Another writer's rename leaves a stale entry (FUSE): the open finds
+    // no file, and the whole resolution is tried again.
+    {"23 the open of the old file finds it gone (a stale entry)",
+     Strace,
+     "\"$CLI\" -q f.wav && ln f.wav backup.wav && cp f.wav before.wav",
+     "K=$(nth openat openat '\"f.wav\", O_WRONLY' f.wav -q f.wav -l 2); "
+     "traced -e trace=openat -e inject=openat:error=ENOENT:when=$K \"$CLI\" -q f.wav -l 2; st=$?",
+     "expect_status 0; seconds f.wav 2.000000; same backup.wav before.wav; holds . 'backup.wav before.wav f.wav '",
+     ""},
+    // A replaced file's data is on the disk before the rename; a new name
+    // needs no flush.
+    {"24 fsync before the rename of a replaced file, none for a new name",
+     Strace,
+     "\"$CLI\" -q f.wav",
+     "ASAN_OPTIONS=detect_leaks=0 strace -o ../sync.trace -f -e trace=fsync,fdatasync,renameat \"$CLI\" -q f.wav -l 2 && "
+     "ASAN_OPTIONS=detect_leaks=0 strace -o ../new.trace -f -e trace=fsync,fdatasync,renameat,linkat \"$CLI\" -q n.wav; "
+     "st=$?; order=$(grep -oE '(fsync|fdatasync|renameat)\\(' ../sync.trace | tr -d '(' | tr '\\n' ' '); "
+     "synced=$(grep -cE 'fsync|fdatasync' ../new.trace); rm -f ../sync.trace ../new.trace",
+     "expect_status 0; [ \"$order\" = 'fsync renameat ' ] || echo \"FAIL: calls were '$order'\"; "
+     "[ \"$synced\" = 0 ] || echo 'FAIL: a new name was flushed'; seconds f.wav 2.000000",
+     ""},
+    // A full standard output is a failed write of the file: 101.
+    {"25 - onto a full device",
+     Nothing,
+     "",
+     "\"$CLI\" - -q >/dev/full 2>err.txt; st=$?",
+     "expect_status 101; [ \"$(cat err.txt)\" = 'Runtime error 101 at 0001:0A2C.' ] || echo \"FAIL: said $(cat err.txt)\"",
+     ""},
 };
 
 std::string Quote(const std::string& s) {

@@ -13,6 +13,7 @@
 #include "engine/output/tone_writer.h"
 #include "engine/tone_settings.h"
 #include "tests/engine/file_name.h"
+#include "tests/support/io_faults.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -79,9 +80,9 @@ TEST(NoAllocation, PlanOpenAndWriteAllocateNothing) {
       SetFileName(state, path.c_str());
       const bool existed = std::filesystem::exists(path);
       if (existed) ::setxattr(path.c_str(), "user.kept", "yes", 3, 0);
-      InjectedFileFault seam;
-      seam.NamedOnly = named;
-      InjectFileFault(seam);
+      IoFaults seam;
+      seam.NoUnnamedTemporaries = named;
+      ArmIoFaults(seam);
       int progressCalls = 0;
       Allocations = 0;
       Counting = true;
@@ -89,7 +90,7 @@ TEST(NoAllocation, PlanOpenAndWriteAllocateNothing) {
       const bool open = OpenToneFile(state);
       if (open) WriteToneFile(state, [](ToneState&, void* n) { ++*static_cast<int*>(n); }, &progressCalls);
       Counting = false;
-      ClearFileFault();
+      DisarmIoFaults();
       ASSERT_TRUE(open);
       EXPECT_GT(progressCalls, 0);
       EXPECT_EQ(Allocations, 0) << (named ? "named" : "unnamed") << (existed ? ", replacing" : ", new");

@@ -1,7 +1,7 @@
 // Output bound to a name: the name holds the old file or the whole new
 // one, never a part, through an unnamed temporary where the filesystem has
-// them and a named one elsewhere (the seam's NamedOnly stands for such a
-// filesystem).
+// them and a named one elsewhere (the test library's refusal of O_TMPFILE
+// stands for such a filesystem).
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "engine/output/file_service.h"
+#include "tests/support/io_faults.h"
 #include "tests/support/scratch_folder.h"
 
 namespace fs = std::filesystem;
@@ -40,7 +42,7 @@ const char* WayName(bool named) { return named ? "named temporary" : "unnamed te
 
 class PathOutput : public InScratchFolder {
  protected:
-  void TearDown() override { ClearFileFault(); }
+  void TearDown() override { DisarmIoFaults(); }
 
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
@@ -50,9 +52,9 @@ class PathOutput : public InScratchFolder {
   }
 
   static void UseNamed(bool named) {
-    InjectedFileFault seam;
-    seam.NamedOnly = named;
-    InjectFileFault(seam);
+    IoFaults seam;
+    seam.NoUnnamedTemporaries = named;
+    ArmIoFaults(seam);
   }
 
   // Creates, writes `text` in two writes and closes; the code of the first
@@ -110,7 +112,7 @@ TEST_F(PathOutput, ReplacesOnlyOnceClosed) {
 TEST_F(PathOutput, FailureKeepsTheOldFileAndRemovesTheTemporary) {
   const struct {
     const char* what;
-    InjectedFileFault fault;
+    IoFaults fault;
   } cases[] = {
       {"write error", {2, ENOSPC}},
       {"file-size limit", {1, EFBIG}},
@@ -123,9 +125,9 @@ TEST_F(PathOutput, FailureKeepsTheOldFileAndRemovesTheTemporary) {
         const fs::path target = Dir / "keep.wav";
         fs::remove(target);
         if (existed) std::ofstream(target) << "previous";
-        InjectedFileFault fault = c.fault;
-        fault.NamedOnly = named;
-        InjectFileFault(fault);
+        IoFaults fault = c.fault;
+        fault.NoUnnamedTemporaries = named;
+        ArmIoFaults(fault);
         EXPECT_EQ(WriteWhole(target, "0123456789"), 101) << c.what << ", " << WayName(named);
         if (existed) {
           EXPECT_EQ(Read(target), "previous") << c.what;
@@ -269,8 +271,8 @@ TEST(PipeOutput, HeaderGoesOutWithTheFirstBlock) {
 TEST(TemporaryName, CutsLongNamesAtACharacterBoundary) {
   std::string base;
   for (int i = 0; i < 80; ++i) base += "\xE6\xB5\x8B";  // 240 bytes, 80 characters
-  char name[MaxNameBytes + 1];
-  TemporaryNameOf(base.c_str(), "AbC123", name);
+  char name[MaxTemporaryBytes + 1];
+  ASSERT_TRUE(TemporaryNameOf(base.c_str(), "AbC123", 255, name));
   const std::string own = name;
   ASSERT_EQ(own.rfind('.', 0), 0u);
   EXPECT_LE(own.size(), 255u);
@@ -278,8 +280,14 @@ TEST(TemporaryName, CutsLongNamesAtACharacterBoundary) {
   const std::string kept = own.substr(1, own.size() - 24);
   EXPECT_EQ(kept.size() % 3, 0u);
   EXPECT_EQ(base.rfind(kept, 0), 0u);
-  TemporaryNameOf("a.wav", "XYZ789", name);
+  ASSERT_TRUE(TemporaryNameOf("a.wav", "XYZ789", 255, name));
   EXPECT_STREQ(name, ".a.wav.orvanta-partial-XYZ789");
+  // A file system that takes shorter names: cut to fit, down to the mark alone.
+  ASSERT_TRUE(TemporaryNameOf(base.c_str(), "AbC123", 60, name));
+  EXPECT_LE(std::strlen(name), 60u);
+  ASSERT_TRUE(TemporaryNameOf("a.wav", "XYZ789", 24, name));
+  EXPECT_STREQ(name, "..orvanta-partial-XYZ789");
+  EXPECT_FALSE(TemporaryNameOf("a.wav", "XYZ789", 23, name));
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "engine/tone_plan.h"
 #include "engine/tone_settings.h"
 #include "tests/engine/file_name.h"
+#include "tests/support/io_faults.h"
 #include "tests/support/scratch_folder.h"
 
 namespace fs = std::filesystem;
@@ -36,10 +37,10 @@ class ToneWriter : public testing::Test {
     ASSERT_EQ(::chdir(Scratch.Path().c_str()), 0);
     Dir = fs::path("out");
     fs::create_directories(Dir);
-    ClearFileFault();
+    DisarmIoFaults();
   }
   void TearDown() override {
-    ClearFileFault();
+    DisarmIoFaults();
     ScratchFolder::Unshare();
     if (Back >= 0 && ::fchdir(Back) == 0) ::close(Back);
   }
@@ -76,7 +77,7 @@ TEST_F(ToneWriter, DefaultRunWritesTheWholeFile) {
   Progress progress;
   WriteToneFile(state, Record, &progress);
 
-  EXPECT_EQ(WritesSinceInjection(), 24);
+  EXPECT_EQ(WritesSinceArming(), 24);
   ASSERT_EQ(progress.Written.size(), 22u);
   for (std::size_t i = 0; i < 21; ++i) EXPECT_EQ(progress.Written[i], 4096);
   EXPECT_EQ(progress.Written.back(), 2184);
@@ -115,13 +116,13 @@ TEST_F(ToneWriter, FileSizesMatchThePlan) {
     const std::string path = PathOf("size.wav");
     SetFileName(state, path.c_str());
     const std::uint32_t size = PlanToneFile(state);
-    ClearFileFault();
+    DisarmIoFaults();
     ASSERT_TRUE(OpenToneFile(state));
     int calls = 0;
     WriteToneFile(state, [](ToneState&, void* n) { ++*static_cast<int*>(n); }, &calls);
     const int blocks = (state.SamplesTotal + BlockSamples - 1) / BlockSamples;
     EXPECT_EQ(calls, blocks);
-    EXPECT_EQ(WritesSinceInjection(), blocks + 2);
+    EXPECT_EQ(WritesSinceArming(), blocks + 2);
     EXPECT_EQ(fs::file_size(path), size);
     EXPECT_EQ(fs::file_size(path), state.Header.RiffSize + 8u);
   }
@@ -142,13 +143,13 @@ TEST_F(ToneWriter, GatheredWritesMakeTheSameFile) {
     SetFileName(state, gathered.c_str());
     const std::uint32_t size = PlanToneFile(state);
     ASSERT_TRUE(OpenToneFile(state));
-    ClearFileFault();
+    DisarmIoFaults();
     WriteToneFileGathered(state, staging, sizeof staging);
     // Blocks are gathered while the largest block still fits.
     const int blockBytes = BlockSamples * state.Header.BitsPerSample / 8;
     const int blocksPerWrite = (static_cast<int>(sizeof staging) - 2 * BlockSamples) / blockBytes + 1;
     const int blocks = (state.SamplesTotal + BlockSamples - 1) / BlockSamples;
-    EXPECT_EQ(WritesSinceInjection(), (blocks + blocksPerWrite - 1) / blocksPerWrite + 2);
+    EXPECT_EQ(WritesSinceArming(), (blocks + blocksPerWrite - 1) / blocksPerWrite + 2);
     EXPECT_EQ(fs::file_size(gathered), size);
     EXPECT_EQ(state.SamplesDone, state.SamplesTotal);
     EXPECT_FALSE(state.OutFile.IsOpen);
@@ -225,7 +226,7 @@ TEST_F(ToneWriter, GatheredWriteFailsWithTheBlockLocation) {
         SetFileName(state, path.c_str());
         PlanToneFile(state);
         if (!OpenToneFile(state)) std::_Exit(200);
-        InjectFileFault({3, ENOSPC});
+        ArmIoFaults({3, ENOSPC});
         WriteToneFileGathered(state, staging, sizeof staging);
         std::_Exit(0);
       },
@@ -277,14 +278,14 @@ TEST(FileService, ErrorCodesAndClearing) {
     BindOutput(file, path.c_str());
     CreateOutput(file, 1);
     ASSERT_EQ(IoResult(), 0);
-    InjectFileFault({1, c.err});
+    ArmIoFaults({1, c.err});
     std::uint16_t written = 99;
     const char data[8] = {};
     WriteOutput(file, data, 8, written);
     EXPECT_EQ(written, 0);
     EXPECT_EQ(IoResult(), c.code) << c.err;
     EXPECT_EQ(IoResult(), 0);
-    InjectFileFault({0, 0, false, c.err});
+    ArmIoFaults({0, 0, false, c.err});
     CloseOutput(file);
     EXPECT_EQ(IoResult(), c.code);
   }
@@ -292,7 +293,7 @@ TEST(FileService, ErrorCodesAndClearing) {
   OutputFile file;
   BindOutput(file, path.c_str());
   CreateOutput(file, 1);
-  InjectFileFault({1, 0, true});
+  ArmIoFaults({1, 0, true});
   std::uint16_t written = 0;
   const char data[8] = {};
   WriteOutput(file, data, 8, written);
@@ -303,7 +304,7 @@ TEST(FileService, ErrorCodesAndClearing) {
   EXPECT_EQ(IoResult(), 103);
   CloseOutput(file);
   EXPECT_EQ(IoResult(), 103);
-  ClearFileFault();
+  DisarmIoFaults();
 }
 
 TEST(FatalIoError, TextFillsTheTemplate) {
@@ -328,7 +329,7 @@ TEST(FatalIoError, TextFillsTheTemplate) {
 // header that claims no more than the file holds.
 struct Failure {
   const char* name;
-  InjectedFileFault fault;
+  IoFaults fault;
   const char* file;  // nullptr: a file in the test folder
   long sizeLimit;    // > 0: a real limit on the file size (EFBIG)
   int status;
@@ -357,7 +358,7 @@ void RunFailing(const Failure& f, const std::string& path) {
   } else if (!OpenToneFile(state)) {
     std::_Exit(200);
   }
-  InjectFileFault(f.fault);
+  ArmIoFaults(f.fault);
   WriteToneFile(state, nullptr, nullptr);
   std::_Exit(0);
 }

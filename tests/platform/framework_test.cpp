@@ -136,6 +136,36 @@ TEST(Framework, RunEndsWhenTheMainWindowGoes) {
   EXPECT_EQ(app.MainWindow, nullptr);
 }
 
+// A main-window step that makes no window: Run says so in a box and
+// returns a non-zero status, which the program's main ends with.
+class NoWindowApp : public Application {
+ public:
+  using Application::Application;
+
+ protected:
+  void InitMainWindow() override { MainWindow = nullptr; }
+};
+
+TEST(Framework, RunFailsWhenTheMainWindowCannotBeCreated) {
+  int argc = 1;
+  char name[] = "test";
+  char* argv[] = {name, nullptr};
+  NoWindowApp app("Tester", argc, argv);
+  QString said;
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    QWidget* box = QApplication::activeModalWidget();
+    if (box == nullptr) return;
+    said = box->windowTitle();
+    QTest::keyClick(box, Qt::Key_Return);
+  });
+  poll.start();
+  EXPECT_EQ(app.Run(), 255);
+  EXPECT_EQ(said, "Application Error");
+  EXPECT_EQ(app.MainWindow, nullptr);
+}
+
 TEST(Framework, ShowWindowHidesAndShowsAChild) {
   bool gone = false;
   auto* window = new RecordingWindow(&gone);

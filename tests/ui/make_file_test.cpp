@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "engine/tone_plan.h"
 #include "engine/output/tone_writer.h"
 #include "platform/handle_count.h"
+#include "tests/support/io_faults.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/ui/ui_test_support.h"
 
@@ -183,6 +185,32 @@ TEST_F(MakeFile, ANameInAnyScriptIsCreatedAsTyped) {
   EXPECT_EQ(FolderContents(Scratch.Path()), made);
 }
 
+// A file that must be written in place (here a bind-mounted one) is
+// written there, and the window says so on standard error.
+TEST_F(MakeFile, AFileWrittenInPlaceIsSaidSo) {
+  { std::ofstream("host.wav") << "host"; }
+  { std::ofstream("mnt.wav") << "under the mount"; }
+  if (std::system("mount --bind host.wav mnt.wav 2>/dev/null") != 0)
+    GTEST_SKIP() << "cannot bind-mount here (needs root and mount rights)";
+  LiveWindow w;
+  SetName(*w, "mnt.wav");
+  ModalSeen box;
+  AnswerNextModal(&box, ModalAnswer::Enter);
+  testing::internal::CaptureStderr();
+  Press(*w, IdMakeFile);
+  const std::string said = testing::internal::GetCapturedStderr();
+  std::system("umount mnt.wav");
+  ASSERT_TRUE(box.seen);
+  // (Qt's offscreen platform may say something of its own.)
+  EXPECT_NE(said.find("orvanta: warning: mnt.wav is written in place, as it is a mount point; if the run is cut short, "
+                      "the file is left with a header that claims no samples\n"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(fs::file_size("host.wav"), 88292u);
+  EXPECT_EQ(Bytes("mnt.wav"), std::vector<char>({'u', 'n', 'd', 'e', 'r', ' ', 't', 'h', 'e', ' ', 'm', 'o', 'u',
+                                                 'n', 't'}));
+}
+
 // Records what each progress update left on screen.
 class WatchedWindow : public ToneWindow {
  public:
@@ -318,7 +346,7 @@ TEST_P(MakeFileDeathTest, FailedWriteShowsTheBoxThenEndsWithTheCode) {
           QTest::keyClick(box, Qt::Key_Return);
         });
         poll->start();
-        InjectFileFault({3, ENOSPC, false, 0});  // the second block
+        ArmIoFaults({3, ENOSPC, false, 0});  // the second block
         Press(*w, IdMakeFile);
       },
       testing::ExitedWithCode(101), "box: Runtime error 101 at 0001:0A9E\\.\\|Error\\|1\\|1");

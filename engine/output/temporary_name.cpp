@@ -1,0 +1,42 @@
+#include "engine/output/temporary_name.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/random.h>
+
+namespace {
+
+constexpr char PartialMark[] = ".orvanta-partial-";
+static_assert(TemporaryMarkBytes == 1 + sizeof PartialMark - 1 + SuffixLetters);
+
+}  // namespace
+
+void RandomSuffix(char (&suffix)[SuffixLetters + 1]) {
+  static constexpr char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char bytes[SuffixLetters] = {};
+  std::size_t got = 0;
+  while (got < sizeof bytes) {
+    const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n > 0) got += static_cast<std::size_t>(n);
+    else if (errno != EINTR) break;  // left as zeros: O_EXCL still decides
+  }
+  for (int i = 0; i < SuffixLetters; ++i) suffix[i] = Letters[bytes[i] % (sizeof Letters - 1)];
+  suffix[SuffixLetters] = '\0';
+}
+
+bool TemporaryNameOf(const char* base, const char* suffix, std::size_t limit, char* out) {
+  if (limit > MaxTemporaryBytes) limit = MaxTemporaryBytes;
+  if (limit < TemporaryMarkBytes || std::strlen(suffix) != SuffixLetters) return false;
+  const std::size_t room = limit - TemporaryMarkBytes;
+  std::size_t cut = std::strlen(base);
+  if (cut > room) {
+    cut = room;
+    // Back up over UTF-8 continuation bytes so no character is split.
+    while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
+  }
+  out[0] = '.';
+  std::memcpy(out + 1, base, cut);
+  std::snprintf(out + 1 + cut, MaxTemporaryBytes + 1 - 1 - cut, "%s%s", PartialMark, suffix);
+  return true;
+}
