@@ -10,6 +10,7 @@
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QFocusFrame>
+#include <QHash>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -57,9 +58,14 @@ int ScaleOf(const QWidget* widget) {
 // same scroll actions as the mouse; Increase and Decrease as its arrows.
 // Its read-only text is its name and the value as the window shows it
 // ("Length 1.0 Sec"), for tools that review the screen by what it reads
-// rather than by the bar's number.
+// rather than by the bar's number. Where the toolkit carries object
+// attributes (6.8 on), the value as shown is also its "valuetext", which
+// screen readers speak for a changed value instead of the bare number.
 class BarAccessible : public QAccessibleWidget,
                       public QAccessibleValueInterface,
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+                      public QAccessibleAttributesInterface,
+#endif
                       public QAccessibleTextInterface {
  public:
   explicit BarAccessible(ScrollBarWidget* bar) : QAccessibleWidget(bar, QAccessible::ScrollBar) {}
@@ -67,8 +73,21 @@ class BarAccessible : public QAccessibleWidget,
   void* interface_cast(QAccessible::InterfaceType type) override {
     if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
     if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    if (type == QAccessible::AttributesInterface) return static_cast<QAccessibleAttributesInterface*>(this);
+#endif
     return QAccessibleWidget::interface_cast(type);
   }
+
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+  QList<QAccessible::Attribute> attributeKeys() const override { return {QAccessible::Attribute::Custom}; }
+  QVariant attributeValue(QAccessible::Attribute key) const override {
+    if (key != QAccessible::Attribute::Custom) return QVariant();
+    QHash<QString, QString> values;
+    values.insert(QStringLiteral("valuetext"), widget()->accessibleDescription());
+    return QVariant::fromValue(values);
+  }
+#endif
 
   // The text interface: the whole text, no caret, no selection.
   QString text(int start, int end) const override { return Shown().mid(start, end - start); }
@@ -205,26 +224,44 @@ class NoteAccessible : public QAccessibleWidget {
   explicit NoteAccessible(QWidget* note) : QAccessibleWidget(note, QAccessible::Notification) {}
 };
 
+// Which of our interfaces serves a widget, if any: the one answer for the
+// factory and for dropping an interface the toolkit made before it.
+enum class Ours { None, Note, Bar, Frame, Button };
+
+Ours OursFor(QWidget* widget) {
+  if (widget->objectName() == QLatin1String(kNoteName)) return Ours::Note;
+  if (qobject_cast<ScrollBarWidget*>(widget)) return Ours::Bar;
+  if (qobject_cast<WindowWidget*>(widget)) return widget->isWindow() ? Ours::Frame : Ours::None;
+  if (qobject_cast<QPushButton*>(widget) && qobject_cast<WindowWidget*>(widget->parentWidget())) {
+    return Ours::Button;
+  }
+  return Ours::None;
+}
+
 QAccessibleInterface* ControlsFactory(const QString& key, QObject* object) {
   auto* widget = qobject_cast<QWidget*>(object);
   if (!widget || key != QLatin1String(object->metaObject()->className())) return nullptr;
-  if (widget->objectName() == QLatin1String(kNoteName)) return new NoteAccessible(widget);
-  if (auto* bar = qobject_cast<ScrollBarWidget*>(widget)) return new BarAccessible(bar);
-  if (auto* painting = qobject_cast<WindowWidget*>(widget)) {
-    return painting->isWindow() ? new FrameAccessible(painting) : nullptr;
-  }
-  auto* button = qobject_cast<QPushButton*>(widget);
-  if (button && qobject_cast<WindowWidget*>(button->parentWidget())) {
-    return new ButtonAccessible(button);
+  switch (OursFor(widget)) {
+    case Ours::Note: return new NoteAccessible(widget);
+    case Ours::Bar: return new BarAccessible(static_cast<ScrollBarWidget*>(widget));
+    case Ours::Frame: return new FrameAccessible(widget);
+    case Ours::Button: return new ButtonAccessible(static_cast<QPushButton*>(widget));
+    case Ours::None: break;
   }
   return nullptr;
+}
+
+bool IsOurInterface(QAccessibleInterface* iface) {
+  return dynamic_cast<BarAccessible*>(iface) || dynamic_cast<ButtonAccessible*>(iface) ||
+         dynamic_cast<FrameAccessible*>(iface) || dynamic_cast<NoteAccessible*>(iface);
 }
 
 // Factories installed last are asked first; the toolkit installs its own
 // for the standard widgets while the application starts, so ours goes in
 // once that is done. A control may have been given the toolkit's object
-// before (widgets announce their first text and range as they are made):
-// that one is dropped, and the next look-up makes ours.
+// before (widgets announce their first text and range as they are made,
+// and newer toolkits a window's title): that one is dropped, and the next
+// look-up makes ours.
 void UseOurInterface(QWidget* widget) {
   static bool installed = false;
   if (!installed && qApp) {
@@ -232,16 +269,9 @@ void UseOurInterface(QWidget* widget) {
     QAccessible::removeFactory(ControlsFactory);
     QAccessible::installFactory(ControlsFactory);
   }
-  bool oursFits = qobject_cast<ScrollBarWidget*>(widget) ||
-                  (qobject_cast<WindowWidget*>(widget) && widget->isWindow()) ||
-                  (qobject_cast<QPushButton*>(widget) &&
-                   qobject_cast<WindowWidget*>(widget->parentWidget()));
-  if (!oursFits) return;
+  if (OursFor(widget) == Ours::None) return;
   QAccessibleInterface* cached = QAccessible::queryAccessibleInterface(widget);
-  if (cached && !dynamic_cast<BarAccessible*>(cached) && !dynamic_cast<ButtonAccessible*>(cached) &&
-      !dynamic_cast<FrameAccessible*>(cached)) {
-    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(cached));
-  }
+  if (cached && !IsOurInterface(cached)) QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(cached));
 }
 
 // The progress indicator that only assistive tools perceive: it paints
@@ -286,10 +316,11 @@ void Announce(QWidget* control, const QString& text) {
   if (auto* timer = note->findChild<QTimer*>(kNoteName)) timer->start();
 }
 
-// Set when this program, not its user, asked the toolkit to stay on the
-// accessibility bus: the toolkit's own activation then says nothing about
-// the desktop.
-bool joinedBusItself = false;
+// Set when this program, not its user, decides whether assistive tools are
+// served: the toolkit's own activation then says nothing about the desktop.
+// (Newer toolkits join the accessibility bus whenever the display names
+// one, as every desktop session's does, tool or none.)
+bool followDesktopFlags = false;
 
 }  // namespace
 
@@ -357,9 +388,8 @@ class DesktopFlags : public QObject {
 namespace {
 
 // Tab order and the focus mark, switched on and off with the tools. The
-// toolkit tells when it starts and stops serving assistive tools; where
-// this program keeps it on the bus all the time, the desktop's flags tell
-// instead.
+// desktop's flags tell when a tool listens; where the user chose for the
+// toolkit (or in tests), the toolkit's own activation tells.
 class KeyboardPath : public QObject, public QAccessible::ActivationObserver {
  public:
   KeyboardPath() : QObject(qApp), toolkitActive_(QAccessible::isActive()) {
@@ -367,7 +397,7 @@ class KeyboardPath : public QObject, public QAccessible::ActivationObserver {
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget*, QWidget* now) { Mark(now); });
     QString platform = QGuiApplication::platformName();
-    if (joinedBusItself && (platform.startsWith(QLatin1String("xcb")) || platform.startsWith(QLatin1String("wayland")))) {
+    if (followDesktopFlags && (platform.startsWith(QLatin1String("xcb")) || platform.startsWith(QLatin1String("wayland")))) {
       desktop_ = new DesktopFlags(this, [this](bool) { Apply(Wanted()); });
     }
     active_ = Wanted();
@@ -507,15 +537,19 @@ void ReportProgress(HWND window, const RECT& place, const char* name, int percen
   if (!progress->isVisible()) progress->show();
 }
 
+void platform_detail::AdoptAccessible(QWidget* widget) { UseOurInterface(widget); }
+
 void platform_detail::PrepareAccessibility() {
-  // Before 6.6 the toolkit reads the desktop's flags once, at start, and
-  // never joins the bus when a screen reader starts later. Once on it, it
-  // sends events only of the kinds a tool listens to. A user's own choice
-  // is kept.
-#if QT_VERSION < QT_VERSION_CHECK(6, 6, 0)
+  // A user's own choice of bus, or of the toolkit always serving tools, is
+  // kept, and the keyboard path follows the toolkit then.
   if (std::getenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON") || std::getenv("AT_SPI_BUS_ADDRESS")) return;
+  followDesktopFlags = true;
+  // Before 6.6 the toolkit reads the desktop's flags once, at start, and
+  // never joins the bus when a screen reader starts later; kept on it, it
+  // sends events only of the kinds a tool listens to. Later versions follow
+  // the flags themselves.
+#if QT_VERSION < QT_VERSION_CHECK(6, 6, 0)
   qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-  joinedBusItself = true;
 #endif
 }
 

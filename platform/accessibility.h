@@ -6,6 +6,8 @@
 
 #include "platform/handles.h"
 
+class QWidget;
+
 // The name a screen reader speaks for a window or control (Windows-1252).
 // A changed name is announced.
 void SetAccessibleName(HWND window, const char* name);
@@ -52,4 +54,7 @@ namespace platform_detail {
 // later finds the windows; what this program offers still follows the
 // desktop's accessibility flags.
 void PrepareAccessibility();
+// As a framework window's widget is made, before it tells anything (its
+// title): whatever asks for its accessible object gets ours.
+void AdoptAccessible(QWidget* widget);
 }  // namespace platform_detail

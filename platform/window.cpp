@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/accessibility.h"
 #include "platform/classic_metrics.h"
 #include "platform/drawing.h"
 #include "platform/framework.h"
@@ -197,6 +198,7 @@ bool Window::Create() {
 
   QWidget* widget = WindowBridge::EnsureWidget(this);
   if (!widget) return false;
+  AdoptAccessible(widget);
   if (auto* painting = qobject_cast<WindowWidget*>(widget)) {
     auto* brush = Find<BrushObject>(settings.background);
     COLORREF colour = brush ? brush->colour : 0xFFFFFF;

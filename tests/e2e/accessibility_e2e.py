@@ -13,6 +13,7 @@ does; the keyboard scenario types with xdotool as its user would.
 
 import contextlib
 import os
+import re
 import subprocess
 import sys
 import time
@@ -53,6 +54,15 @@ CHOICES = [
 # The controls whose focus mark is looked at on screen; their rectangles
 # come from the build's control table.
 MARKED = ("Length", "Make File", "Output Mode")
+
+
+def qt_version(pid):
+    """(major, minor) of the Qt the program at pid runs on, from the core
+    library it mapped."""
+    with open(f"/proc/{pid}/maps") as f:
+        found = re.search(r"libQt6Core\.so\.6\.(\d+)\.\d+", f.read())
+    check(found, "the program has no Qt 6 core library mapped")
+    return (6, int(found.group(1)))
 
 
 def check_controls(r):
@@ -126,6 +136,18 @@ def scenario_drive(s, bus):
     r.wait_description(left, "441 Hz", "Left Freq after Increase")
     atspi.do_action(left, "Decrease")
     r.wait_description(left, "440 Hz", "Left Freq after Decrease")
+
+    # From Qt 6.8 on, the toolkit carries a bar's value as shown ("valuetext",
+    # which screen readers speak for a new value) and answers for the line
+    # of a text; Qt 6.4 carries neither (the README says so).
+    if qt_version(s.proc.pid) >= (6, 8):
+        for bar, shown in ((length, "10.0 Sec"), (left, "440 Hz")):
+            told = atspi.attributes(bar).get("valuetext")
+            check(told == shown, f"{atspi.name(bar)}'s valuetext is {told!r}, not {shown!r}")
+        edit = r.control("Filename")
+        for offset in (0, 5):
+            line = atspi.line_at(edit, offset)
+            check(line == atspi.text(edit), f"the Filename's line at {offset} reads {line!r}")
 
     # A relative name: short whatever $TMPDIR is, in the program's folder.
     out = s.path("ten.wav")

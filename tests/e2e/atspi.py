@@ -54,8 +54,14 @@ def walk(obj, depth=0):
         yield from walk(child, depth + 1)
 
 
+# Role names as AT-SPI 2.46 spells them; later releases say "button" for a
+# push button.
+ROLE_NAMES = {"button": "push button"}
+
+
 def role(obj):
-    return obj.get_role_name()
+    name = obj.get_role_name()
+    return ROLE_NAMES.get(name, name)
 
 
 def name(obj):
@@ -66,13 +72,17 @@ def description(obj):
     return obj.get_description() or ""
 
 
-def states(obj):
-    """The names of the object's states, e.g. {'focused', 'showing'}."""
+def _gi_atspi():
     import gi
     gi.require_version("Atspi", "2.0")
     from gi.repository import Atspi
+    return Atspi
+
+
+def states(obj):
+    """The names of the object's states, e.g. {'focused', 'showing'}."""
     state_set = obj.get_state_set()
-    return {Atspi.StateType(s).value_nick for s in state_set.get_states()}
+    return {_gi_atspi().StateType(s).value_nick for s in state_set.get_states()}
 
 
 def has_state(obj, state):
@@ -106,41 +116,56 @@ def _required(obj, iface, lacking):
     return iface
 
 
+# Each interface's calls are made through its class: newer bindings give the
+# object's own methods of the same name (get_text) precedence.
 def value(obj):
     """(current, minimum, maximum, step) of the value interface."""
     v = _required(obj, obj.get_value_iface(), "has no value")
-    return (v.get_current_value(), v.get_minimum_value(), v.get_maximum_value(),
-            v.get_minimum_increment())
+    return (_gi_atspi().Value.get_current_value(v), _gi_atspi().Value.get_minimum_value(v),
+            _gi_atspi().Value.get_maximum_value(v), _gi_atspi().Value.get_minimum_increment(v))
 
 
 def set_value(obj, number):
-    return _required(obj, obj.get_value_iface(), "has no value").set_current_value(number)
+    return _gi_atspi().Value.set_current_value(_required(obj, obj.get_value_iface(), "has no value"), number)
 
 
 def text(obj):
     t = obj.get_text_iface()
     if t is None:
         return None
-    return t.get_text(0, t.get_character_count())
+    return _gi_atspi().Text.get_text(t, 0, _gi_atspi().Text.get_character_count(t))
+
+
+def line_at(obj, offset):
+    """The line of obj's text at offset, as a screen reader asks for it
+    when it reads the line the caret is on."""
+    t = _required(obj, obj.get_text_iface(), "has no text")
+    granularity = _gi_atspi().TextGranularity.LINE
+    return _gi_atspi().Text.get_string_at_offset(t, offset, granularity).content
+
+
+def attributes(obj):
+    """The object's attributes, as a dictionary."""
+    return dict(obj.get_attributes() or {})
 
 
 def set_text(obj, value):
     t = _required(obj, obj.get_editable_text_iface(), "cannot be edited")
-    return t.set_text_contents(value)
+    return _gi_atspi().EditableText.set_text_contents(t, value)
 
 
 def action_names(obj):
     a = obj.get_action_iface()
     if a is None:
         return []
-    return [a.get_action_name(i) for i in range(a.get_n_actions())]
+    return [_gi_atspi().Action.get_action_name(a, i) for i in range(_gi_atspi().Action.get_n_actions(a))]
 
 
 def do_action(obj, action):
     names = action_names(obj)
     if action not in names:
         raise AtspiError(f"{role(obj)} {name(obj)!r} has no action {action!r} ({names})")
-    return obj.get_action_iface().do_action(names.index(action))
+    return _gi_atspi().Action.do_action(obj.get_action_iface(), names.index(action))
 
 
 def press(obj):
