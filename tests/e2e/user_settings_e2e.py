@@ -24,6 +24,7 @@ scale_1.25, scale_1.5, scale_2: the window at QT_SCALE_FACTOR 1.25, 1.5
 """
 
 import os
+import subprocess
 import sys
 
 sys.dont_write_bytecode = True  # keep the source tree free of caches
@@ -85,7 +86,21 @@ def qt6ct_session(s, points, sheets=()):
     s.d.env = dict(s.d.env, QT_QPA_PLATFORMTHEME="qt6ct", XDG_CONFIG_HOME=config)
     themed = ScaledSession(s.d, s.orvanta, s.cli, s.artifacts, controls=s.controls_path)
     themed.shift, themed.banner_y = s.shift, s.banner_y
-    return themed.start()
+    themed.start()
+    with open(f"/proc/{themed.proc.pid}/maps") as f:
+        check("libqt6ct" in f.read(), "the program did not load qt6ct's platform theme")
+    return themed
+
+
+def qt6ct_gives_message_boxes_a_font():
+    """qt6ct before 0.10 gives the toolkit its general font for message
+    boxes too, which the boxes then take; later versions give it only as
+    the application's font, which the classic window replaces, so there
+    the boxes keep the classic font and cannot show that the desktop's
+    font arrived (the theme's loading shows it instead)."""
+    version = subprocess.run(["dpkg-query", "-W", "-f=${Version}", "qt6ct"],
+                             capture_output=True, text=True).stdout
+    return subprocess.run(["dpkg", "--compare-versions", version, "lt", "0.10"]).returncode == 0
 
 
 def box_size_then_exit(s):
@@ -116,7 +131,7 @@ def info_and_box(s):
 def scenario_info_in_desktop_font(s):
     plain, plain_box = info_and_box(s)
     large, large_box = info_and_box(qt6ct_session(s, 12))
-    check(large_box[1] > plain_box[1],
+    check(not qt6ct_gives_message_boxes_a_font() or large_box[1] > plain_box[1],
           f"the desktop's 12 pt font did not reach the toolkit (message box {plain_box} "
           f"without it, {large_box} with it)")
     check((large.width, large.height) == (plain.width, plain.height) and large.data == plain.data,
@@ -142,7 +157,7 @@ def scenario_desktop_font_sizes(s):
     small, small_box = window_and_box(qt6ct_session(s, 9))
     large, large_box = window_and_box(
         qt6ct_session(s, 16, ("fusion-fixes.qss", "scrollbar-simple.qss")))
-    check(large_box[1] > small_box[1],
+    check(not qt6ct_gives_message_boxes_a_font() or large_box[1] > small_box[1],
           f"the desktop's font did not reach the toolkit (message box {small_box} at 9 pt, "
           f"{large_box} at 16 pt)")
     for name, img in (("at 9 pt", small), ("at 16 pt with style sheets", large)):

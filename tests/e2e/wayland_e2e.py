@@ -169,10 +169,16 @@ def uses_wayland(pid):
     return "libqwayland" in maps and "libQt6WaylandClient" in maps, "libqxcb" in maps
 
 
+# The protocol log names objects interface@id, or interface#id with the
+# queue before the arrow ("{Default Queue}  -> ") from libwayland 1.23 on.
+AT = "[@#]"
+QUEUE = r"(?:\{[^}]*\} +)?"
+
+
 def toplevels_and_parents(log):
     """xdg_toplevel ids in creation order, and each set_parent as (child, parent)."""
-    made = re.findall(r"get_toplevel\(new id xdg_toplevel@(\d+)\)", log)
-    parents = re.findall(r"xdg_toplevel@(\d+)\.set_parent\(xdg_toplevel@(\d+)\)", log)
+    made = re.findall(rf"get_toplevel\(new id xdg_toplevel{AT}(\d+)\)", log)
+    parents = re.findall(rf"xdg_toplevel{AT}(\d+)\.set_parent\(xdg_toplevel{AT}(\d+)\)", log)
     return made, parents
 
 
@@ -180,10 +186,10 @@ def first_commit(log, start_us):
     """Seconds from start_us to the first buffer committed to the main
     window's surface, from the protocol log's stamps (wall-clock
     microseconds, kept in 32 bits, printed as milliseconds)."""
-    surface = re.search(r"get_xdg_surface\(new id xdg_surface@\d+, wl_surface@(\d+)\)", log)
+    surface = re.search(rf"get_xdg_surface\(new id xdg_surface{AT}\d+, wl_surface{AT}(\d+)\)", log)
     if not surface:
         return float("nan")
-    attach = re.search(rf"\[ *(\d+)\.(\d+)\] +-> wl_surface@{surface.group(1)}\.attach\(wl_buffer",
+    attach = re.search(rf"\[ *(\d+)\.(\d+)\] +{QUEUE}-> wl_surface{AT}{surface.group(1)}\.attach\(wl_buffer",
                        log)
     if not attach:
         return float("nan")

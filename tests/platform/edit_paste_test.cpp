@@ -63,6 +63,11 @@ TEST(EditPaste, TakesTheTextUpToItsFirstLineBreak) {
       // the insertion, between whole characters.
       {"xy", 1, U(u"e\u0301").repeated(30), "x" + Repeat("e\xCC\x81", 25) + "y"},
   };
+  // The window's widget goes once events are handled again after the
+  // window: here, not while the toolkit itself goes at exit.
+  struct SettleLast {
+    ~SettleLast() { Settle(); }
+  } settleAfterTheWindow;
   NameWindow window;
   ASSERT_TRUE(window.Create());
   window.Show(SW_SHOWNORMAL);
