@@ -511,6 +511,34 @@ int SealReplacement(Replacement& r, int& fd) {
   return Finalise(r, fd);
 }
 
+namespace {
+
+// For a file system that renames nothing over an existing name (EEXIST, as
+// some FUSE ones answer): the old file steps aside under a free temporary
+// name, the new one takes the name, and the old one goes. The name is
+// absent between the two renames, but both files stay whole: a failure puts
+// the old one back. 0 or the errno.
+int RenameInTwoSteps(Replacement& r) {
+  char aside[MaxTemporaryBytes + 1];
+  int err = EEXIST;
+  for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
+    char suffix[SuffixLetters + 1];
+    RandomSuffix(suffix);
+    if (!TemporaryNameOf(r.Target, suffix, NameLimit(r.Folder), aside)) return ENAMETOOLONG;
+    err = ::renameat(r.Folder, r.Target, r.Folder, aside) == 0 ? 0 : errno;
+  }
+  if (err != 0) return err;
+  if (::renameat(r.Folder, r.Temporary, r.Folder, r.Target) != 0) {
+    err = errno;
+    ::renameat(r.Folder, aside, r.Folder, r.Target);
+    return err;
+  }
+  ::unlinkat(r.Folder, aside, 0);
+  return 0;
+}
+
+}  // namespace
+
 int FinishReplacing(Replacement& r) {
   if (!r.Linked) {
     AbandonReplacing(r);
@@ -519,13 +547,13 @@ int FinishReplacing(Replacement& r) {
   int err = 0;
   {
     const CleanupSignalsHeld held;
-    if (::renameat(r.Folder, r.Temporary, r.Folder, r.Target) == 0) {
+    err = ::renameat(r.Folder, r.Temporary, r.Folder, r.Target) == 0 ? 0 : errno;
+    if (err == EEXIST) err = RenameInTwoSteps(r);
+    if (err == 0) {
       r.Linked = false;
       ForgetTemporary();
       MarkDelivered(true);
       r.Temporary[0] = '\0';
-    } else {
-      err = errno;
     }
   }
   AbandonReplacing(r);
