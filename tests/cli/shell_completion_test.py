@@ -65,8 +65,11 @@ def fish_offers(prefix, home, typed):
     program = f"set -p fish_complete_path {folder}; complete -C 'orvanta-cli {typed}'"
     result = subprocess.run(["fish", "--no-config", "-c", program], env=environment(prefix, home),
                             cwd=home, capture_output=True, text=True, check=True)
-    # Each line is a candidate, then a tab and its description.
-    return [line.split("\t")[0] for line in result.stdout.splitlines()]
+    # Each line is a candidate, then a tab and its description. fish 4 also
+    # offers looser matches ("--version" for "--si"); those that begin with
+    # the typed word are what the completion itself offers.
+    word = typed.split(" ")[-1]
+    return [c for c in (line.split("\t")[0] for line in result.stdout.splitlines()) if c.startswith(word)]
 
 
 def zsh_offers(prefix, home, typed, wanted):
