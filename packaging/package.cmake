@@ -30,9 +30,20 @@ install(FILES ${packaging_out}/${ORVANTA_APPSTREAM_ID}.metainfo.xml
 install(FILES ${packaging_dir}/copyright ${packaging_out}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/orvanta)
 
+# One source, a package for each Debian release it is built on: the
+# version carries the release (1.0+deb12, 1.0+deb13), so the builds differ
+# by name and an upgrade of the system replaces the one with the other.
+set(ORVANTA_PACKAGE_VERSION ${PROJECT_VERSION})
+if(EXISTS /etc/os-release)
+  file(STRINGS /etc/os-release os_release REGEX "^(ID|VERSION_ID)=")
+  if("ID=debian" IN_LIST os_release AND os_release MATCHES "VERSION_ID=\"?([0-9]+)")
+    set(ORVANTA_PACKAGE_VERSION ${PROJECT_VERSION}+deb${CMAKE_MATCH_1})
+  endif()
+endif()
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME orvanta)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VERSION ${ORVANTA_PACKAGE_VERSION})
 set(CPACK_PACKAGE_VENDOR "the Orvanta authors")
 set(CPACK_PACKAGE_CONTACT ${ORVANTA_MAINTAINER})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

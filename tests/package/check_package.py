@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
 """Checks of the Debian package that scripts/package makes.
 
-Usage: check_package.py CHECK --deb PATH --version VERSION --source-date-epoch SECONDS
+Usage: check_package.py CHECK --deb PATH --version VERSION --package-version VERSION
+                        --source-date-epoch SECONDS
                         [--e2e DIR --controls FILE] [--source DIR]
 
 CHECK is one of:
   contents  control fields, the exact file list with modes and owners,
             stripped and hardened binaries, the changelog's newest entry
   lintian   lintian reports no error and no warning
+  install   apt would install the package on this release as it is, with
+            what the release has (a dry run: nothing is installed)
   metadata  the desktop entry and the AppStream file validate and agree
             with each other and with the package
   cli       the extracted orvanta-cli writes files that soxi reads, and
@@ -22,6 +25,8 @@ CHECK is one of:
             and this one must be the same bytes, diffoscope shows where they
             are not
 
+--version is the programs' version, --package-version the package's: the
+same, marked with the Debian release it is built for (1.0+deb12).
 --source-date-epoch is the time stamp the package was built with (the
 build's ORVANTA_SOURCE_DATE_EPOCH); --source is the source tree, which the
 reproducible check copies.
@@ -54,10 +59,16 @@ EXPECTED_ENTRIES = [
     ("drwxr-xr-x", "./usr/share/"),
     ("drwxr-xr-x", "./usr/share/applications/"),
     ("-rw-r--r--", "./usr/share/applications/orvanta.desktop"),
+    ("drwxr-xr-x", "./usr/share/bash-completion/"),
+    ("drwxr-xr-x", "./usr/share/bash-completion/completions/"),
+    ("-rw-r--r--", "./usr/share/bash-completion/completions/orvanta-cli"),
     ("drwxr-xr-x", "./usr/share/doc/"),
     ("drwxr-xr-x", "./usr/share/doc/orvanta/"),
     ("-rw-r--r--", "./usr/share/doc/orvanta/changelog.gz"),
     ("-rw-r--r--", "./usr/share/doc/orvanta/copyright"),
+    ("drwxr-xr-x", "./usr/share/fish/"),
+    ("drwxr-xr-x", "./usr/share/fish/vendor_completions.d/"),
+    ("-rw-r--r--", "./usr/share/fish/vendor_completions.d/orvanta-cli.fish"),
     ("drwxr-xr-x", "./usr/share/icons/"),
     ("drwxr-xr-x", "./usr/share/icons/hicolor/"),
 ] + [entry for size in (32, 64, 128) for entry in (
@@ -71,6 +82,9 @@ EXPECTED_ENTRIES = [
     ("-rw-r--r--", "./usr/share/man/man1/orvanta.1.gz"),
     ("drwxr-xr-x", "./usr/share/metainfo/"),
     ("-rw-r--r--", f"./usr/share/metainfo/{APPSTREAM_ID}.metainfo.xml"),
+    ("drwxr-xr-x", "./usr/share/zsh/"),
+    ("drwxr-xr-x", "./usr/share/zsh/vendor-completions/"),
+    ("-rw-r--r--", "./usr/share/zsh/vendor-completions/_orvanta-cli"),
 ]
 
 PROGRAMS = ["usr/bin/orvanta", "usr/bin/orvanta-cli"]
@@ -142,9 +156,9 @@ def check_time_stamps(args):
 
 def check_contents(args, scratch):
     architecture = run(["dpkg", "--print-architecture"]).strip()
-    check(os.path.basename(args.deb) == f"orvanta_{args.version}_{architecture}.deb",
+    check(os.path.basename(args.deb) == f"orvanta_{args.package_version}_{architecture}.deb",
           f"package file name {os.path.basename(args.deb)}")
-    for name, wanted in [("Package", "orvanta"), ("Version", args.version),
+    for name, wanted in [("Package", "orvanta"), ("Version", args.package_version),
                          ("Architecture", architecture), ("Section", "sound"),
                          ("Priority", "optional")]:
         check(field(args.deb, name) == wanted, f"{name} is {field(args.deb, name)!r}, not {wanted!r}")
@@ -217,6 +231,17 @@ def check_lintian(args, scratch):
     tags = [line for line in result.stdout.splitlines() if re.match(r"[EW]: ", line)]
     check(result.returncode == 0, f"lintian failed with status {result.returncode}")
     check(not tags, f"lintian reports {len(tags)} error(s) or warning(s)")
+
+
+def check_install(args, scratch):
+    # Ask apt as a user would, for the package file itself; -s plans the
+    # installation against this system's packages and lists without doing it.
+    result = subprocess.run(["apt-get", "install", "-s", "--no-install-recommends",
+                             os.path.abspath(args.deb)],
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    check(result.returncode == 0, f"apt cannot install the package:\n{result.stdout}")
+    check(re.search(rf"^Inst orvanta \(?{re.escape(args.package_version)}\b", result.stdout, re.M),
+          f"apt does not plan to install orvanta {args.package_version}:\n{result.stdout}")
 
 
 def check_metadata(args, scratch):
@@ -370,6 +395,7 @@ def check_reproducible(args, scratch):
 CHECKS = {
     "contents": check_contents,
     "lintian": check_lintian,
+    "install": check_install,
     "metadata": check_metadata,
     "cli": check_cli,
     "window": check_window,
@@ -382,6 +408,7 @@ def main():
     parser.add_argument("check", choices=sorted(CHECKS))
     parser.add_argument("--deb", required=True)
     parser.add_argument("--version", required=True)
+    parser.add_argument("--package-version", required=True)
     parser.add_argument("--source-date-epoch", type=int, required=True)
     parser.add_argument("--e2e")
     parser.add_argument("--source")
