@@ -171,8 +171,9 @@ def check_contents(args, scratch):
     # is named by hand.
     depends = [d.strip() for d in field(args.deb, "Depends").split(",")]
     names = {d.split()[0] for d in depends}
+    # Debian 13 names some libraries with a t64 suffix (64-bit time).
     for library in ("libc6", "libstdc++6", "libqt6core6", "libqt6gui6", "libqt6widgets6"):
-        check(any(re.fullmatch(rf"{re.escape(library)} \(>= [^)]+\)", d) for d in depends),
+        check(any(re.fullmatch(rf"{re.escape(library)}(t64)? \(>= [^)]+\)", d) for d in depends),
               f"Depends has no versioned {library}: {depends}")
     check("fonts-dejavu-extra" in names, f"Depends lacks fonts-dejavu-extra: {depends}")
     # The Wayland platform plugin is wanted, not needed: X11 works without it.
