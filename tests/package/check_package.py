@@ -236,12 +236,15 @@ def check_lintian(args, scratch):
 
 def check_install(args, scratch):
     # Ask apt as a user would, for the package file itself; -s plans the
-    # installation against this system's packages and lists without doing it.
-    result = subprocess.run(["apt-get", "install", "-s", "--no-install-recommends",
+    # installation against this system's packages and lists without doing
+    # it, and --reinstall plans it even where this version is installed.
+    result = subprocess.run(["apt-get", "install", "-s", "--reinstall", "--no-install-recommends",
                              os.path.abspath(args.deb)],
                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     check(result.returncode == 0, f"apt cannot install the package:\n{result.stdout}")
-    check(re.search(rf"^Inst orvanta \(?{re.escape(args.package_version)}\b", result.stdout, re.M),
+    # "Inst orvanta (1.0+deb12 ...)", or "Inst orvanta [1.0+deb12] (1.0+deb12 ...)"
+    # over an installed one.
+    check(re.search(rf"^Inst orvanta (\[[^]]*\] )?\({re.escape(args.package_version)} ", result.stdout, re.M),
           f"apt does not plan to install orvanta {args.package_version}:\n{result.stdout}")
 
 
