@@ -165,7 +165,14 @@ def do_action(obj, action):
     names = action_names(obj)
     if action not in names:
         raise AtspiError(f"{role(obj)} {name(obj)!r} has no action {action!r} ({names})")
-    return _gi_atspi().Action.do_action(obj.get_action_iface(), names.index(action))
+    try:
+        return _gi_atspi().Action.do_action(obj.get_action_iface(), names.index(action))
+    except Exception as e:  # GLib.GError
+        # An action that ends the program (Exit) may end it before the
+        # toolkit's reply leaves; the caller checks how it ended.
+        if "disconnected from message bus without replying" in str(e):
+            return None
+        raise
 
 
 def press(obj):

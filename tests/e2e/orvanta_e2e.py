@@ -486,7 +486,7 @@ def scenario_info_note(s):
 
 
 def scenario_decomposed_paste(s):
-    # 30 "e" with a separate accent, copied from elsewhere, pasted: 90 bytes,
+    # 30 "e" with a separate accent, as a name from another system comes, pasted: 90 bytes,
     # of which the edit keeps the 25 whole characters that fit in its 77
     # bytes, and the file gets that name: 75 bytes ending in the accent.
     ref = reference_file(s, "reference.wav", [])
