@@ -20,7 +20,7 @@ import time
 sys.dont_write_bytecode = True  # keep the source tree free of caches
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from desktop import PANEL, RED, SHADOW, WHITE, is_bluish, is_dark  # noqa: E402
+from desktop import PANEL, RED, SHADOW, WHITE, DesktopError, is_bluish, is_dark  # noqa: E402
 from harness import (TEXT_HEIGHT, WAVE_PICTURE, CheckFailed, buttons_shown,  # noqa: E402
                      changed_pixels, check, files_equal, is_blank, is_blue_text, is_dimmed_text,
                      left_edge,
@@ -62,8 +62,9 @@ def right_bar_shown(img):
     return region_count(img, (180, 160, 340, 176), lambda p: p != PANEL) > 100
 
 
-def check_layout(s, img):
-    """The default window: stereo, 16 bit, 22050 samples/s, sine."""
+def layout_problems(s, img):
+    """What in img differs from the default window: stereo, 16 bit,
+    22050 samples/s, sine."""
     problems = []
 
     def check(condition, message):  # noqa: F811  (collects every layout fault)
@@ -110,8 +111,25 @@ def check_layout(s, img):
     check(right_bar_shown(img), "the right frequency bar")
     check(buttons_shown(img), "the Make File, Exit and Info buttons")
     check(progress_strip_blank(img), "the progress strip should be blank")
-    if problems:
-        raise CheckFailed("; ".join(problems))
+    return problems
+
+
+def check_layout(s, what, ready=lambda img: True, timeout=5):
+    """Awaits the default window as a whole: a repaint reaches the screen
+    in parts, so a shot may catch it halfway. Fails with what the last
+    shot that was ready still lacked."""
+    problems = [f"no shot showed {what}"]
+
+    def attempt():
+        img = s.shot()
+        if not ready(img):
+            return None
+        problems[:] = layout_problems(s, img)
+        return None if problems else img
+    try:
+        return wait_until(attempt, timeout, what)
+    except DesktopError:
+        raise CheckFailed(f"{what}: " + "; ".join(problems)) from None
 
 
 # Scenarios ------------------------------------------------------------------
@@ -122,7 +140,7 @@ MWM_FUNC_MAXIMIZE = 0x10
 
 
 def scenario_layout(s):
-    check_layout(s, s.shot())
+    check_layout(s, "the window")
     # Sizable and minimisable but not maximisable: the window asks the window
     # manager for no maximise function.
     hints = s.d.property_values(s.window, "_MOTIF_WM_HINTS")
@@ -539,21 +557,19 @@ def scenario_resize(s):
     x, y, w, h = s.d.geometry(s.window)
     s.d.run(["wmctrl", "-i", "-r", hex(s.window), "-e", f"0,-1,-1,{w + 100},{h + 60}"])
     wait_until(lambda: s.d.geometry(s.window)[2:] == (w + 100, h + 60), 5, "the larger window")
-    img = s.wait_shot(lambda i: i.width == w + 100 and i.pixel(w + 50, h + 30) == PANEL
-                      and s.banner_drawn(i),
-                      "the grown area painted")
-    check_layout(s, img)
+    check_layout(s, "the grown area painted",
+                 lambda i: i.width == w + 100 and i.pixel(w + 50, h + 30) == PANEL)
     s.d.run(["wmctrl", "-i", "-r", hex(s.window), "-e", f"0,-1,-1,{w - 150},{h - 100}"])
     wait_until(lambda: s.d.geometry(s.window)[2:] == (w - 150, h - 100), 5, "the smaller window")
     s.d.run(["wmctrl", "-i", "-r", hex(s.window), "-e", f"0,-1,-1,{w},{h}"])
     wait_until(lambda: s.d.geometry(s.window)[2:] == (w, h), 5, "the window back at its size")
-    check_layout(s, s.wait_shot(lambda i: i.width == w and s.banner_drawn(i), "the repaint"))
+    check_layout(s, "the repaint", lambda i: i.width == w)
     # Minimised and brought back, it shows the same picture.
     s.d.run(["xdotool", "windowminimize", "--sync", str(s.window)])
     s.d.wait_no_window("Orvanta")
     s.d.run(["wmctrl", "-i", "-a", hex(s.window)])
     s.d.wait_window("Orvanta")
-    check_layout(s, s.wait_shot(s.banner_drawn, "the repaint after minimising"))
+    check_layout(s, "the repaint after minimising")
     # The window has no maximise box: a maximise request that the window
     # manager carries out anyway is undone.
     s.d.run(["wmctrl", "-i", "-r", hex(s.window), "-b", "add,maximized_vert,maximized_horz"])
