@@ -18,7 +18,6 @@ import os
 import signal
 import subprocess
 import sys
-import time
 
 sys.dont_write_bytecode = True  # keep the source tree free of caches
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -110,7 +109,8 @@ def scenario_exposure(s):
                        and left_edge(i, RIGHT_TEXT, is_bluish) < 120, "10000 Hz")
     s.d.key("Home")
     s.wait_shot(lambda i: i.crop_bytes(*RIGHT_TEXT) != wide.crop_bytes(*RIGHT_TEXT), "0 Hz")
-    time.sleep(0.3)
+    # The focus goes to Wave, so no focus mark changes the window from here on.
+    s.barrier()
     leftover = s.shot()
 
     x, y, w, h = s.d.geometry(s.window)
@@ -121,14 +121,11 @@ def scenario_exposure(s):
                    "the cover over the whole window")
     finally:
         cover.remove()
-    # The uncovered window, once nothing changes any more.
-    uncovered = s.wait_shot(s.banner_drawn, "the uncovered window", 5)
-    for _ in range(20):
-        time.sleep(0.1)
-        again = s.shot()
-        if again.data == uncovered.data:
-            break
-        uncovered = again
+    # The uncovered window, once the program has handled the exposure and
+    # the input sent after it.
+    s.wait_shot(s.banner_drawn, "the uncovered window", 5)
+    s.barrier()
+    uncovered = s.shot()
     probe.close()
 
     # A full repaint: one pixel wider and back, which erases and paints the
@@ -136,8 +133,8 @@ def scenario_exposure(s):
     for width in (w + 1, w):
         s.d.run(["wmctrl", "-i", "-r", hex(s.window), "-e", f"0,-1,-1,{width},{h}"])
         wait_until(lambda: s.d.geometry(s.window)[2:] == (width, h), 5, f"the window {width} wide")
-    full = s.wait_shot(lambda i: i.width == w and s.banner_drawn(i), "the full repaint")
-    time.sleep(0.3)
+    s.wait_shot(lambda i: i.width == w and s.banner_drawn(i), "the full repaint")
+    s.barrier()
     full = s.shot()
 
     left_over = differing(leftover, full)

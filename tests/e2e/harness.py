@@ -585,7 +585,12 @@ class Session:
         with open(os.path.join(self.d.workdir, "stderr.txt"), "wb") as err:
             self.proc = self.d.start(self.wrapper + [self.orvanta], stdout=subprocess.DEVNULL,
                                      stderr=err, preexec_fn=self.preexec)
-        self.window = self.d.wait_window("Orvanta")
+        def shown():
+            status = self.proc.poll()
+            if status is not None:
+                raise CheckFailed(f"the program ended with status {status} before its window showed")
+            return self.d.find_windows("Orvanta")
+        self.window = wait_until(shown, 20, "a window titled 'Orvanta'")[0]
         # The first paint is done once the banner's white bottom row is there.
         self.wait_shot(self.banner_drawn, "the first paint", 10)
         return self
