@@ -2,32 +2,17 @@
 
 #include <cstdio>
 
+#include "engine/utf8.h"
+
 namespace {
 
 // Length of the printable UTF-8 character at text[at], or 0 when the byte
 // there starts no such character: C0 and C1 controls, DEL, and bytes that
-// are not well-formed UTF-8 (overlong forms, surrogates, beyond U+10FFFF).
+// are not well-formed UTF-8.
 std::size_t PrintableAt(const std::string& text, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(at);
-  if (lead >= 0x20 && lead < 0x7F) return 1;
-  std::size_t length;
-  char32_t code, least;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, code = lead & 0x1F, least = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, code = lead & 0x0F, least = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, code = lead & 0x07, least = 0x10000;
-  } else {
-    return 0;
-  }
-  if (at + length > text.size()) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(at + i) & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (byte(at + i) & 0x3F);
-  }
-  if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  char32_t code;
+  const std::size_t length = utf8::DecodeAt(text, at, code);
+  if (length == 0 || code < 0x20 || code == 0x7F) return 0;
   if (code >= 0x80 && code <= 0x9F) return 0;  // C1 controls, which some terminals obey
   return length;
 }

@@ -3,22 +3,16 @@
 #include <QString>
 #include <QTextBoundaryFinder>
 
+#include "engine/utf8.h"
+
 namespace platform_detail {
 
 qsizetype Utf8Size(QStringView text) {
   qsizetype bytes = 0;
   for (qsizetype i = 0; i < text.size(); ++i) {
-    const char16_t c = text[i].unicode();
-    if (c < 0x80) {
-      bytes += 1;
-    } else if (c < 0x800) {
-      bytes += 2;
-    } else if (QChar::isHighSurrogate(c)) {
-      bytes += 4;  // the pair
-      ++i;
-    } else {
-      bytes += 3;
-    }
+    char32_t code = text[i].unicode();
+    if (text[i].isHighSurrogate() && i + 1 < text.size()) code = QChar::surrogateToUcs4(text[i], text[i + 1]), ++i;
+    bytes += qsizetype(utf8::EncodedSize(code));
   }
   return bytes;
 }

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <sys/random.h>
 
+#include "engine/utf8.h"
+
 namespace {
 
 constexpr char PartialMark[] = ".orvanta-partial-";
@@ -30,11 +32,7 @@ bool TemporaryNameOf(const char* base, const char* suffix, std::size_t limit, ch
   if (limit < TemporaryMarkBytes || std::strlen(suffix) != SuffixLetters) return false;
   const std::size_t room = limit - TemporaryMarkBytes;
   std::size_t cut = std::strlen(base);
-  if (cut > room) {
-    cut = room;
-    // Back up over UTF-8 continuation bytes so no character is split.
-    while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
-  }
+  if (cut > room) cut = utf8::BoundaryAtOrBefore(base, room);  // no character split
   out[0] = '.';
   std::memcpy(out + 1, base, cut);
   std::snprintf(out + 1 + cut, MaxTemporaryBytes + 1 - 1 - cut, "%s%s", PartialMark, suffix);

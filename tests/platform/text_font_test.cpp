@@ -17,6 +17,7 @@ TEST(Windows1252, BytesMapBothWays) {
   const CodePoint table[] = {
       {'A', u'A'},       {0x80, u'\u20AC'}, {0x8A, u'\u0160'}, {0x96, u'\u2013'},
       {0x9F, u'\u0178'}, {0xA0, u'\u00A0'}, {0xE9, u'\u00E9'}, {0xFF, u'\u00FF'},
+      {0x81, u'\u0081'},  // undefined in the code page: its C1 code point
   };
   for (const CodePoint& c : table) {
     char byte = char(c.byte);
