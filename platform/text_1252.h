@@ -1,5 +1,6 @@
-// Windows-1252 text at the platform's edge: the program's bytes in, Qt's
-// Unicode out, and back.
+// Windows-1252 text at the platform's edge: the window's own texts
+// (captions, labels, messages) in, Qt's Unicode out, and back. File names
+// are not among them: they are the system's, UTF-8 (engine/utf8.h).
 #pragma once
 
 #include <QString>
