@@ -7,5 +7,5 @@ void FormatProgress(std::int32_t done, std::int32_t total, char* out, std::size_
   char bar[ProgressCells + 1];
   for (int i = 0; i < ProgressCells; ++i) bar[i] = i < cells ? '#' : '-';
   bar[ProgressCells] = '\0';
-  std::snprintf(out, size, "\r%3d %% [%s]", 5 * cells, bar);
+  std::snprintf(out, size, "\r%3d %% [%s]", ProgressPercentFor(cells), bar);
 }

@@ -54,6 +54,10 @@ constexpr std::uint32_t SRCCOPY = 0x00CC0020;
 constexpr int WHITE_BRUSH = 0;
 constexpr int LTGRAY_BRUSH = 1;
 constexpr int GRAY_BRUSH = 2;
+// The stock brushes' colours; the light grey is also the classic panel's.
+constexpr COLORREF StockWhite = RGB(255, 255, 255);
+constexpr COLORREF StockLightGrey = RGB(192, 192, 192);
+constexpr COLORREF StockGrey = RGB(128, 128, 128);
 
 // System metrics
 constexpr int SM_CXSCREEN = 0;

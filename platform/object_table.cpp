@@ -22,9 +22,9 @@ struct Table {
     auto stock = [this](HANDLE16 handle, Object object) {
       entries.emplace(handle, Entry{std::move(object), false, HandleKind::Pen});
     };
-    stock(kStockBase + WHITE_BRUSH, BrushObject{0xFFFFFF});
-    stock(kStockBase + LTGRAY_BRUSH, BrushObject{0xC0C0C0});
-    stock(kStockBase + GRAY_BRUSH, BrushObject{0x808080});
+    stock(kStockBase + WHITE_BRUSH, BrushObject{StockWhite});
+    stock(kStockBase + LTGRAY_BRUSH, BrushObject{StockLightGrey});
+    stock(kStockBase + GRAY_BRUSH, BrushObject{StockGrey});
     stock(kStockBlackPen, PenObject{PS_SOLID, 1, 0x000000});
     QImage one(1, 1, QImage::Format_RGB32);
     one.fill(Qt::white);

@@ -186,10 +186,10 @@ void StartupMessages(QtMsgType type, const QMessageLogContext&, const QString& m
 
 void ConfigureApplication() {
   QApplication::setQuitOnLastWindowClosed(false);
-  // The classic look: the built-in Windows style on the 192 grey.
+  // The classic look: the built-in Windows style on the light grey panel.
   if (QStyle* style = platform_detail::NewClassicStyle()) QApplication::setStyle(style);
   QPalette palette = QApplication::style()->standardPalette();
-  const QColor grey(192, 192, 192);
+  const QColor grey(GetRValue(StockLightGrey), GetGValue(StockLightGrey), GetBValue(StockLightGrey));
   for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
     palette.setColor(group, QPalette::Window, grey);
     palette.setColor(group, QPalette::Button, grey);

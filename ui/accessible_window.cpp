@@ -3,20 +3,22 @@
 #include "platform/accessibility.h"
 #include <iterator>
 
+#include "ui/control_places.h"
+#include "ui/rate_options.h"
 #include "ui/tone_window.h"
 
 void ToneWindow::DescribeControls() {
-  SetAccessibleName(FileNameEdit->HWindow(), "Filename");
-  SetAccessibleName(LengthBar->HWindow(), "Length");
-  SetAccessibleName(RightFreqBar->HWindow(), "Right Freq");
-  SetAccessibleName(MakeFileButton->HWindow(), "Make File");
-  SetAccessibleName(ExitButton->HWindow(), "Exit");
-  SetAccessibleName(InfoButton->HWindow(), "Info");
-  SetAccessibleName(OutputModeButton->HWindow(), "Output Mode");
-  SetAccessibleName(SampleSizeButton->HWindow(), "Sample Size");
-  // The label's "|" reads as "per".
-  SetAccessibleName(SampleRateButton->HWindow(), "Samples per Second");
-  SetAccessibleName(WaveShapeButton->HWindow(), "Wave");
+  // The names the control table gives; the left bar's depends on the mode.
+  SetAccessibleName(FileNameEdit->HWindow(), places::FileName.name);
+  SetAccessibleName(LengthBar->HWindow(), places::Length.name);
+  SetAccessibleName(RightFreqBar->HWindow(), places::RightFreq.name);
+  SetAccessibleName(MakeFileButton->HWindow(), places::MakeFile.name);
+  SetAccessibleName(ExitButton->HWindow(), places::Exit.name);
+  SetAccessibleName(InfoButton->HWindow(), places::Info.name);
+  SetAccessibleName(OutputModeButton->HWindow(), places::OutputMode.name);
+  SetAccessibleName(SampleSizeButton->HWindow(), places::SampleSize.name);
+  SetAccessibleName(SampleRateButton->HWindow(), places::SampleRate.name);
+  SetAccessibleName(WaveShapeButton->HWindow(), places::WaveShape.name);
   // The length bar counts tenths; a tool reads and sets seconds.
   SetAccessibleValueScale(LengthBar->HWindow(), 10);
   TellValues();
@@ -34,13 +36,12 @@ void ToneWindow::DescribeControls() {
 
 // Only what changed is announced: the platform passes on changes alone.
 void ToneWindow::TellValues() {
-  SetAccessibleName(LeftFreqBar->HWindow(), Mono ? "Freq" : "Left Freq");
+  SetAccessibleName(LeftFreqBar->HWindow(), Mono ? "Freq" : places::LeftFreq.name);
   SetAccessibleValue(LengthBar->HWindow(), LengthText);
   SetAccessibleValue(LeftFreqBar->HWindow(), LeftText);
   SetAccessibleValue(RightFreqBar->HWindow(), RightText);
   SetAccessibleValue(OutputModeButton->HWindow(), Stereo ? "Stereo" : "Mono");
   SetAccessibleValue(SampleSizeButton->HWindow(), Bits16 ? "16 Bit" : "8 Bit");
-  SetAccessibleValue(SampleRateButton->HWindow(),
-                     Rate11025 ? "11025" : Rate44100 ? "44100" : "22050");
+  SetAccessibleValue(SampleRateButton->HWindow(), ChosenRate(*this).text);
   SetAccessibleValue(WaveShapeButton->HWindow(), SineWave ? "Sine" : "Square");
 }

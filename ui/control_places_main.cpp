@@ -1,6 +1,7 @@
 // Prints the main window's control table as JSON for the desktop tests:
-// name, client rectangle (a scroll bar's standard height filled in) and how
-// much the height grows per step of layout shift. Into the file named by
+// each control's name, client rectangle (a scroll bar's standard height
+// filled in) and how much the height grows per step of layout shift; then
+// where the window paints its texts and pictures. Into the file named by
 // the argument, or on standard output.
 #include <cstdio>
 
@@ -22,7 +23,13 @@ int main(int argc, char** argv) {
                 first ? "" : ",\n", p.name, p.x, p.y, p.width, height, p.heightPerShift);
     first = false;
   }
-  std::fprintf(out, "\n  ]\n}\n");
+  std::fprintf(out, "\n  ],\n  \"painted\": {");
+  first = true;
+  for (const painted::Fact& f : painted::All) {
+    std::fprintf(out, "%s\n    \"%s\": %d", first ? "" : ",", f.name, f.value);
+    first = false;
+  }
+  std::fprintf(out, "\n  }\n}\n");
   const bool failed = std::ferror(out) != 0;
   return (std::fclose(out) != 0 || failed) ? 1 : 0;
 }

@@ -7,6 +7,7 @@
 #include "platform/accessibility.h"
 #include "platform/drawing.h"
 #include "platform/window_services.h"
+#include "ui/control_places.h"
 #include "ui/tone_window.h"
 
 namespace {
@@ -14,7 +15,8 @@ namespace {
 constexpr COLORREF ProgressEmptyGrey = 0x00808080;
 constexpr COLORREF ProgressFillRed = 0x000000FF;
 // Where the percentage and the bar stand while a file is written.
-constexpr RECT ProgressStrip = {94, 272, 386, 296};
+constexpr RECT ProgressStrip = {painted::ProgressLeft, painted::ProgressTop, painted::ProgressRight,
+                                painted::ProgressBottom};
 
 void NotifyProgress(ToneState&, void* context) {
   static_cast<ToneWindow*>(context)->ShowProgress();
@@ -85,20 +87,20 @@ void ToneWindow::ShowProgress() {
       "\xA0\xA0\xA0\xA0\xA0\xA0\xA0\xA0\xA0\xA0";
 
   const int cells = ProgressCellsFor(SamplesDone, SamplesTotal);
-  const int percent = cells * 10 / 2;
+  const int percent = ProgressPercentFor(cells);
   char percentText[48];
   const int percentLength = std::snprintf(percentText, sizeof(percentText), "%d %%", percent);
 
   DrawDC = GetDC(HWindow());
   SetBkColor(DrawDC, GetNearestColor(DrawDC, PanelGrey));
-  TextOut(DrawDC, 94, 272, percentText, percentLength);
+  TextOut(DrawDC, painted::ProgressLeft, painted::ProgressTop, percentText, percentLength);
   if (ProgressFresh) {
     ProgressFresh = false;
     SetBkColor(DrawDC, GetNearestColor(DrawDC, ProgressEmptyGrey));
-    TextOut(DrawDC, 146, 272, bar, ProgressCells);
+    TextOut(DrawDC, painted::ProgressBarLeft, painted::ProgressTop, bar, ProgressCells);
   }
   SetBkColor(DrawDC, GetNearestColor(DrawDC, ProgressFillRed));
-  TextOut(DrawDC, 146, 272, bar, cells);
+  TextOut(DrawDC, painted::ProgressBarLeft, painted::ProgressTop, bar, cells);
   ReleaseDC(HWindow(), DrawDC);
   ReportProgress(HWindow(), ProgressStrip, "Progress", percent);
 }

@@ -2,20 +2,23 @@
 // once through a DC of their own, where Paint would put it.
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "engine/tone_settings.h"
 #include "platform/drawing.h"
 #include "platform/window_services.h"
+#include "ui/control_places.h"
 #include "ui/draw_string.h"
+#include "ui/rate_options.h"
 #include "ui/tone_window.h"
 
-// A scroll bar's value text, right-aligned at 164 on its bar's row.
+// A scroll bar's value text, right-aligned on its bar's row.
 void ToneWindow::DrawValueText(int y, const char* text) {
   DrawDC = GetDC(HWindow());
   SetBkColor(DrawDC, GetNearestColor(DrawDC, PanelGrey));
   SetTextAlign(DrawDC, TA_RIGHT);
   SetTextColor(DrawDC, SelectedColour);
-  DrawString(DrawDC, 164, y, text);
+  DrawString(DrawDC, painted::ValueRight, y, text);
   ReleaseDC(HWindow(), DrawDC);
 }
 
@@ -24,7 +27,7 @@ void ToneWindow::NewLength(const Message&) {
   LengthSecs = LengthSecsOf(p);
   std::snprintf(LengthText, sizeof(LengthText), "%5.1f Sec", LengthSecs.ToDouble());
 
-  DrawValueText(80, LengthText);
+  DrawValueText(painted::LengthRow, LengthText);
   TellValues();
 }
 
@@ -33,7 +36,7 @@ void ToneWindow::NewLeftFreq(const Message&) {
   LeftFreq = static_cast<std::int16_t>(p);
   std::snprintf(LeftText, sizeof(LeftText), "%6d Hz", p);
 
-  DrawValueText(120, LeftText);
+  DrawValueText(painted::LeftFreqRow, LeftText);
   TellValues();
 }
 
@@ -42,12 +45,12 @@ void ToneWindow::NewRightFreq(const Message&) {
   RightFreq = static_cast<std::int16_t>(p);
   std::snprintf(RightText, sizeof(RightText), "%6d Hz", p);
 
-  DrawValueText(160, RightText);
+  DrawValueText(painted::RightFreqRow, RightText);
   TellValues();
 }
 
 void ToneWindow::ToggleOutputMode(const Message&) {
-  const int labelX = 94 - LayoutShift;
+  const int labelX = painted::LabelRight - LayoutShift;
   DrawDC = GetDC(HWindow());
   SetBkColor(DrawDC, GetNearestColor(DrawDC, PanelGrey));
   SetTextAlign(DrawDC, TA_RIGHT);
@@ -57,18 +60,18 @@ void ToneWindow::ToggleOutputMode(const Message&) {
     Header.Channels = 1;
     // Blanks in the background colour cover the right channel's label and
     // value text; labels are still in the DC's black.
-    DrawString(DrawDC, labelX, 120, "           Freq:");
-    DrawString(DrawDC, labelX, 160, "                      ");
-    DrawString(DrawDC, 164, 160, "                 ");
+    DrawString(DrawDC, labelX, painted::LeftFreqRow, "           Freq:");
+    DrawString(DrawDC, labelX, painted::RightFreqRow, "                      ");
+    DrawString(DrawDC, painted::ValueRight, painted::RightFreqRow, "                 ");
     ShowWindow(RightFreqBar->HWindow(), SW_HIDE);
   } else {
     Mono = false;
     Stereo = true;
     Header.Channels = 2;
-    DrawString(DrawDC, labelX, 120, "Left Freq:");
-    DrawString(DrawDC, labelX, 160, "Right Freq:");
+    DrawString(DrawDC, labelX, painted::LeftFreqRow, "Left Freq:");
+    DrawString(DrawDC, labelX, painted::RightFreqRow, "Right Freq:");
     SetTextColor(DrawDC, SelectedColour);
-    DrawString(DrawDC, 164, 160, RightText);
+    DrawString(DrawDC, painted::ValueRight, painted::RightFreqRow, RightText);
     ShowWindow(RightFreqBar->HWindow(), SW_SHOW);
   }
   SetTextAlign(DrawDC, TA_LEFT);
@@ -94,30 +97,18 @@ void ToneWindow::ToggleSampleSize(const Message&) {
   TellValues();
 }
 
-// 22050 -> 44100 -> 11025 -> 22050; only the two texts that change are
-// redrawn.
+// Each rate steps to the next in the list, the last to the first (22050 ->
+// 44100 -> 11025 -> 22050); only the two texts that change are redrawn.
 void ToneWindow::StepSampleRate(const Message&) {
+  const RateOption& from = ChosenRate(*this);
+  const RateOption& to = RateOptions[(&from - RateOptions + 1) % std::size(RateOptions)];
   DrawDC = GetDC(HWindow());
   SetBkColor(DrawDC, GetNearestColor(DrawDC, PanelGrey));
-  if (Rate22050) {
-    Rate22050 = false;
-    Rate44100 = true;
-    Header.SampleRate = 44100;
-    DrawOption(DrawDC, 240, "22050", false);
-    DrawOption(DrawDC, 260, "44100", true);
-  } else if (Rate11025) {
-    Rate11025 = false;
-    Rate22050 = true;
-    Header.SampleRate = 22050;
-    DrawOption(DrawDC, 220, "11025", false);
-    DrawOption(DrawDC, 240, "22050", true);
-  } else if (Rate44100) {
-    Rate44100 = false;
-    Rate11025 = true;
-    Header.SampleRate = 11025;
-    DrawOption(DrawDC, 260, "44100", false);
-    DrawOption(DrawDC, 220, "11025", true);
-  }
+  this->*from.chosen = false;
+  this->*to.chosen = true;
+  Header.SampleRate = to.rate;
+  DrawOption(DrawDC, from.row, from.text, false);
+  DrawOption(DrawDC, to.row, to.text, true);
   ReleaseDC(HWindow(), DrawDC);
   TellValues();
 }
@@ -126,11 +117,11 @@ void ToneWindow::ToggleWaveShape(const Message&) {
   if (SineWave) {
     SineWave = false;
     SquareWave = true;
-    DrawBitmapAt(0, 372, 34, SquareBitmap);
+    DrawBitmapAt(0, painted::WavePictureX, painted::WavePictureY, SquareBitmap);
   } else {
     SquareWave = false;
     SineWave = true;
-    DrawBitmapAt(0, 372, 34, SineBitmap);
+    DrawBitmapAt(0, painted::WavePictureX, painted::WavePictureY, SineBitmap);
   }
   TellValues();
 }

@@ -8,6 +8,7 @@
 #include "platform/resource_store.h"
 #include "platform/window_services.h"
 #include "ui/control_places.h"
+#include "ui/rate_options.h"
 
 HINSTANCE ProgramInstance = 0;
 
@@ -89,9 +90,7 @@ void ToneWindow::SetupWindow() {
   // The options shown as chosen, then the values the engine reads.
   SquareWave = defaults.Square;
   SineWave = !defaults.Square;
-  Rate22050 = defaults.Rate == 22050;
-  Rate11025 = defaults.Rate == 11025;
-  Rate44100 = defaults.Rate == 44100;
+  for (const RateOption& option : RateOptions) this->*option.chosen = defaults.Rate == option.rate;
   Bits8 = defaults.Bits == 8;
   Bits16 = defaults.Bits == 16;
   Mono = defaults.Channels == 1;

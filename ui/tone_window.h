@@ -25,10 +25,10 @@ constexpr int IdRightFreq = 503;
 constexpr int FileNameLength = 78;
 
 // Colours, 0x00BBGGRR. Text is drawn on the device's nearest colour to
-// PanelGrey, the grey of the class background brush.
+// PanelGrey, the grey of the class background brush (LTGRAY_BRUSH).
 constexpr COLORREF SelectedColour = 0x00FF0000;
 constexpr COLORREF DimmedColour = 0x00808080;
-constexpr COLORREF PanelGrey = 0x00C0C0C0;
+constexpr COLORREF PanelGrey = StockLightGrey;
 
 // The program instance, for loading the icon; set by the application.
 extern HINSTANCE ProgramInstance;
@@ -98,8 +98,8 @@ class ToneWindow : public Window, public ToneFile {
 
  private:
   void DrawValueText(int y, const char* text);
-  // An option text of the frames on the right, at x = 480 with the DC's
-  // alignment (left): in SelectedColour when chosen, else in DimmedColour.
+  // An option text of the frames on the right, at painted::OptionLeft with
+  // the DC's alignment (left): in SelectedColour when chosen, else in DimmedColour.
   void DrawOption(HDC dc, int y, const char* text, bool chosen);
   void DrawOutputModeOptions(HDC dc);  // "Stereo", then "Mono"
   void DrawSampleSizeOptions(HDC dc);  // "16 Bit", then "  8 Bit"

@@ -2,7 +2,9 @@
 #include <cstring>
 
 #include "platform/drawing.h"
+#include "ui/control_places.h"
 #include "ui/draw_string.h"
+#include "ui/rate_options.h"
 #include "ui/tone_window.h"
 
 void ToneWindow::DrawSunkenFrame(HDC dc, std::int16_t x, std::int16_t y, std::int16_t w,
@@ -44,14 +46,14 @@ void ToneWindow::DrawBitmapAt(HDC dc, std::int16_t x, std::int16_t y, HBITMAP bi
 
 // Alignment and text colour carry over from step to step.
 void ToneWindow::Paint(HDC dc, const PaintInfo&) {
-  const int labelX = 94 - LayoutShift;
+  const int labelX = painted::LabelRight - LayoutShift;
   const int optionWidth = 120 + 4 * LayoutShift;
 
   SetBkColor(dc, GetNearestColor(dc, PanelGrey));
 
   SetTextAlign(dc, TA_RIGHT);
   DrawString(dc, labelX, 42, "Filename:");
-  DrawString(dc, labelX, 80, "Length:");
+  DrawString(dc, labelX, painted::LengthRow, "Length:");
 
   SetTextAlign(dc, TA_LEFT);
   DrawSunkenFrame(dc, 438, 6, optionWidth, 70);
@@ -63,7 +65,7 @@ void ToneWindow::Paint(HDC dc, const PaintInfo&) {
   DrawSunkenFrame(dc, 345, 6, 80, 70);
   DrawString(dc, 371, 10, "Wave");
 
-  DrawBitmapAt(dc, 372, 34, SineWave ? SineBitmap : SquareBitmap);
+  DrawBitmapAt(dc, painted::WavePictureX, painted::WavePictureY, SineWave ? SineBitmap : SquareBitmap);
 
   const int b = (3 * LayoutShift) / 4;
   DrawSunkenFrame(dc, 10, 182 + b, 415, 83);
@@ -71,50 +73,44 @@ void ToneWindow::Paint(HDC dc, const PaintInfo&) {
 
   SetTextAlign(dc, TA_RIGHT);
   if (Stereo) {
-    DrawString(dc, labelX, 120, "Left Freq:");
-    DrawString(dc, labelX, 160, "Right Freq:");
+    DrawString(dc, labelX, painted::LeftFreqRow, "Left Freq:");
+    DrawString(dc, labelX, painted::RightFreqRow, "Right Freq:");
     SetTextColor(dc, SelectedColour);
-    DrawString(dc, 164, 160, RightText);
+    DrawString(dc, painted::ValueRight, painted::RightFreqRow, RightText);
   } else {
-    DrawString(dc, labelX, 120, "Freq:");
+    DrawString(dc, labelX, painted::LeftFreqRow, "Freq:");
   }
   SetTextAlign(dc, TA_LEFT);
   DrawOutputModeOptions(dc);
 
   SetTextAlign(dc, TA_RIGHT);
   SetTextColor(dc, SelectedColour);
-  DrawString(dc, 164, 80, LengthText);
-  DrawString(dc, 164, 120, LeftText);
+  DrawString(dc, painted::ValueRight, painted::LengthRow, LengthText);
+  DrawString(dc, painted::ValueRight, painted::LeftFreqRow, LeftText);
   SetTextAlign(dc, TA_LEFT);
 
   DrawSampleSizeOptions(dc);
 
-  struct RateText {
-    bool chosen;
-    int y;
-    const char* text;
-  };
-  const RateText rates[3] = {
-      {Rate11025, 220, "11025"}, {Rate22050, 240, "22050"}, {Rate44100, 260, "44100"}};
-  for (const RateText& rate : rates) {
-    if (!rate.chosen) DrawOption(dc, rate.y, rate.text, false);
+  // The chosen rate last.
+  for (const RateOption& rate : RateOptions) {
+    if (!(this->*rate.chosen)) DrawOption(dc, rate.row, rate.text, false);
   }
-  for (const RateText& rate : rates) {
-    if (rate.chosen) DrawOption(dc, rate.y, rate.text, true);
+  for (const RateOption& rate : RateOptions) {
+    if (this->*rate.chosen) DrawOption(dc, rate.row, rate.text, true);
   }
 }
 
 void ToneWindow::DrawOption(HDC dc, int y, const char* text, bool chosen) {
   SetTextColor(dc, chosen ? SelectedColour : DimmedColour);
-  DrawString(dc, 480, y, text);
+  DrawString(dc, painted::OptionLeft, y, text);
 }
 
 void ToneWindow::DrawOutputModeOptions(HDC dc) {
-  DrawOption(dc, 36, "Stereo", Stereo);
-  DrawOption(dc, 56, "Mono", Mono);
+  DrawOption(dc, painted::StereoRow, "Stereo", Stereo);
+  DrawOption(dc, painted::MonoRow, "Mono", Mono);
 }
 
 void ToneWindow::DrawSampleSizeOptions(HDC dc) {
-  DrawOption(dc, 128, "16 Bit", Bits16);
-  DrawOption(dc, 148, "  8 Bit", Bits8);
+  DrawOption(dc, painted::Bits16Row, "16 Bit", Bits16);
+  DrawOption(dc, painted::Bits8Row, "  8 Bit", Bits8);
 }
