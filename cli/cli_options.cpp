@@ -7,25 +7,30 @@
 #include <vector>
 
 #include "cli/version.h"
+#include "engine/output/file_service.h"
 
 namespace {
 
 // The flags; none of them takes a value, not even "--quiet=true".
 constexpr const char* Flags[] = {"--size-only", "--quiet", "--help", "--version"};
 
-// The rules for replacing files, for users, live here alone: the manual
-// page is made from --help, and the README points here.
-const char* const ExitStatuses =
+std::string Code(int code) { return std::to_string(code); }
+
+// The exit statuses and the rules for replacing files, for users, live here
+// alone: the manual page is made from --help, and the README points here.
+// The codes are the program's own constants.
+std::string HelpFooter() {
+  return
     "Exit status:\n"
     "  0    the file was written, or its size printed\n"
-    "  1    the file cannot be created; or, for the size, the help and the\n"
+    "  " + Code(FailureExitCode) + "    the file cannot be created; or, for the size, the help and the\n"
     "       version, standard output cannot be written (full, closed); or - is\n"
     "       given with standard output closed or an append-only file (>>)\n"
-    "  2    the command line is not accepted, or - is given with standard\n"
+    "  " + Code(UsageExitCode) + "    the command line is not accepted, or - is given with standard\n"
     "       output on a terminal; no file was touched\n"
-    "  101  a write or close failed (full disk, file-size limit), standard\n"
+    "  " + Code(IoCode::DiskWriteError) + "  a write or close failed (full disk, file-size limit), standard\n"
     "       output (-) included; other runtime error codes likewise end the\n"
-    "       program with that code (150: the file system is read-only). Through\n"
+    "       program with that code (" + Code(IoCode::WriteProtected) + ": the file system is read-only). Through\n"
     "       a name, the previous file of that name is kept: when the file is\n"
     "       written in place (see below), only where the failure comes before\n"
     "       its first byte, as a full disk or the file-size limit does\n"
@@ -39,7 +44,7 @@ const char* const ExitStatuses =
     "Replacing files:\n"
     "  The system resolves the name, links included, under its own rules\n"
     "  (fs.protected_symlinks, fs.protected_regular), as for any program that\n"
-    "  opens it for writing; what it refuses is refused (exit 1).\n"
+    "  opens it for writing; what it refuses is refused (exit " + Code(FailureExitCode) + ").\n"
     "  A regular file, or a name that does not exist yet, is written to a\n"
     "  temporary in the folder of the file the name leads to, and renamed over\n"
     "  the name once complete and closed without error: the name holds the\n"
@@ -70,22 +75,23 @@ const char* const ExitStatuses =
     "  8 KB. The choice is made before anything is written, and said on\n"
     "  standard error. In place, the new file's size is claimed first (disk\n"
     "  space, file-size limit), so a full disk keeps the previous file whole\n"
-    "  (exit 101); then the header claims no samples until everything else is\n"
+    "  (exit " + Code(IoCode::DiskWriteError) + "); then the header claims no samples until everything else is\n"
     "  written, so a run cut short leaves a file whose header claims no\n"
     "  samples, never one that passes for complete.\n"
     "  Devices, pipes, terminals, sockets, /dev/stdout and /proc/self/fd/N are\n"
     "  written directly, and so is - (standard output); onto a file opened for\n"
     "  appending (>>), from its end, with the real header written last. An\n"
     "  append-only file (chattr +a) cannot have its header written last, so\n"
-    "  - onto it is refused before anything is written (exit 1).\n"
+    "  - onto it is refused before anything is written (exit " + Code(FailureExitCode) + ").\n"
     "  If the file system turns read-only between the last write and the\n"
-    "  rename, the run ends with 150 and the temporary stays, since it cannot\n"
+    "  rename, the run ends with " + Code(IoCode::WriteProtected) + " and the temporary stays, since it cannot\n"
     "  be removed either: delete it once the file system is writable again.\n"
     "  Power cuts: when a file replaces a non-empty one, its data is flushed to\n"
     "  the disk (fsync) before the rename, so the name holds the previous file\n"
     "  or the new one. A new name is not flushed: after a power cut it may be\n"
     "  missing or empty, as for any ordinary write; so may a file written in\n"
     "  place or to standard output.\n";
+}
 
 bool AllDigits(const std::string& text) {
   if (text.empty()) return false;
@@ -199,7 +205,7 @@ struct Described {
 void Describe(Described& d, CliOptions& options, Given& g) {
   CLI::App& app = d.app;
   const ToneSettings defaults;
-  app.footer(ExitStatuses);
+  app.footer(HelpFooter());
   // Room for the longest option and two spaces, which manual-page makers
   // take as the start of its description.
   app.get_formatter()->column_width(32);

@@ -14,7 +14,10 @@ struct CliOptions {
   bool Quiet = false;
 };
 
-// Exit status of a command line that is not accepted.
+// Exit statuses: a file or standard output that cannot be used, and a
+// command line that is not accepted. A failed write ends with the runtime
+// error's code (IoCode).
+constexpr int FailureExitCode = 1;
 constexpr int UsageExitCode = 2;
 
 // Fills options; returns -1 to go on, or the exit status to end with

@@ -54,7 +54,7 @@ int OutputStatus(CliStreams& s, int status, int earlier = 0) {
     std::fprintf(s.err, "orvanta-cli: standard output: %s\n", std::strerror(reason));
     s.outputFailed = true;
   }
-  return status == 0 ? 1 : status;
+  return status == 0 ? FailureExitCode : status;
 }
 
 // One run's record: it holds the block buffers, too big for a small stack.
@@ -74,7 +74,7 @@ int CloseStandardOutput(CliStreams& s, int status) {
   // stream the run handed on as "-" is closed already.
   if (::close(fileno(out)) != 0 && errno != EBADF) {
     std::fprintf(err, "orvanta-cli: standard output: %s\n", std::strerror(errno));
-    if (status == 0) status = 1;
+    if (status == 0) status = FailureExitCode;
   }
   return status;
 }
@@ -121,7 +121,7 @@ int RunCli(int argc, const char* const* argv, CliStreams& streams, bool errIsTer
     const int flags = ::fcntl(fileno(out), F_GETFL);
     if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) {
       std::fprintf(err, "orvanta-cli: standard output: %s\n", std::strerror(flags < 0 ? errno : EBADF));
-      return 1;
+      return FailureExitCode;
     }
     std::fflush(out);
     BindOutputDescriptor(state.OutFile, fileno(out));
@@ -140,7 +140,7 @@ int RunCli(int argc, const char* const* argv, CliStreams& streams, bool errIsTer
       std::fprintf(err, "%s %s: %s\n", OpenFailureText, QuotedName(options.File).c_str(),
                    std::strerror(IoSystemError()));
     }
-    return 1;
+    return FailureExitCode;
   }
   if (const char* why =
           state.OutFile.Pending.Way == WriteWay::InPlace ? InPlaceReasonText(state.OutFile.Pending.Why) : nullptr) {
