@@ -18,8 +18,8 @@
 #include "engine/output/file_service.h"
 #include "engine/tone_plan.h"
 #include "engine/output/tone_writer.h"
-#include "platform/handle_count.h"
 #include "tests/support/io_faults.h"
+#include "tests/support/live_handles.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/ui/ui_test_support.h"
 
