@@ -235,9 +235,10 @@ std::vector<Update> RunAndWatch(ToneWindow& w, const std::string& name) {
   ProgressWatch watch([&](const std::function<void()>& update) {
     const bool fresh = w.ProgressFresh;
     update();
-    const bool hidden = !IsWindowVisible(w.MakeFileButton->HWindow()) && !IsWindowVisible(w.ExitButton->HWindow()) &&
-                        !IsWindowVisible(w.InfoButton->HWindow());
-    updates.push_back({fresh, w.SamplesDone, w.SamplesTotal, ClientSurface(w.HWindow()).copy(94, 272, 292, 24), hidden});
+    const bool hidden = !IsWindowVisible(w.MakeFileButton->HWindow()) &&
+                        !IsWindowVisible(w.ExitButton->HWindow()) && !IsWindowVisible(w.InfoButton->HWindow());
+    const QImage strip = ClientSurface(w.HWindow()).copy(94, 272, 292, 24);
+    updates.push_back({fresh, w.SamplesDone, w.SamplesTotal, strip, hidden});
   });
   SetName(w, name);
   ModalSeen box;
