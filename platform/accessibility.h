@@ -6,8 +6,6 @@
 
 #include "platform/handles.h"
 
-class QWidget;
-
 // The name a screen reader speaks for a window or control (Windows-1252).
 // A changed name is announced.
 void SetAccessibleName(HWND window, const char* name);
@@ -22,11 +20,6 @@ void SetAccessibleValue(HWND control, const char* text);
 // value set by a tool moves the thumb as a drag does and runs the parent's
 // response like one (a thumb position, then the end of the scroll).
 void SetAccessibleValueScale(HWND bar, int scale);
-
-// True while an assistive tool is listening to this program: while the
-// desktop's accessibility is on (its setting, or a screen reader that has
-// started), even when it was switched on after the program started.
-bool AssistiveToolActive();
 
 // Tells assistive tools what a command has done ("File written: ...") as a
 // notification over control, and gives control the keyboard focus, so
@@ -47,14 +40,3 @@ void SetKeyboardPath(const HWND* controls, int count);
 // perceive. A negative percent ends it. Does nothing while no assistive
 // tool is listening.
 void ReportProgress(HWND window, const RECT& place, const char* name, int percent);
-
-namespace platform_detail {
-// Before the application object is made: lets the toolkit join the
-// accessibility bus whenever there is one, so that a screen reader started
-// later finds the windows; what this program offers still follows the
-// desktop's accessibility flags.
-void PrepareAccessibility();
-// As a framework window's widget is made, before it tells anything (its
-// title): whatever asks for its accessible object gets ours.
-void AdoptAccessible(QWidget* widget);
-}  // namespace platform_detail

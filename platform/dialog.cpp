@@ -202,7 +202,6 @@ void BuildControls(Dialog* dialog, QWidget* widget, const DialogTemplate& t, Dia
       control = label;
     }
     classic.push_back(control);
-    control->setObjectName(QString("item%1").arg(item.id));
     control->setGeometry(place);
     control->setVisible(item.style & WS_VISIBLE);
   }

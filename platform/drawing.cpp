@@ -95,7 +95,7 @@ HDC NewWindowDC(HWND window, DeviceContext::Kind kind) {
   dc.kind = kind;
   dc.window = window;
   dc.pen = kStockBlackPen;
-  return kind == DeviceContext::Kind::Window ? AddCounted(dc, HandleKind::WindowDC) : AddObject(dc);
+  return AddObject(dc);
 }
 
 // Bresenham's line from a to b, b itself left out.
@@ -194,7 +194,7 @@ bool TextOut(HDC handle, int x, int y, const char* text, int count) {
 }
 
 HPEN CreatePen(int style, int width, COLORREF colour) {
-  return AddCounted(PenObject{style, std::max(width, 1), colour & 0x00FFFFFF}, HandleKind::Pen);
+  return AddObject(PenObject{style, std::max(width, 1), colour & 0x00FFFFFF});
 }
 
 HGDIOBJ SelectObject(HDC handle, HGDIOBJ object) {
@@ -256,7 +256,7 @@ HDC CreateCompatibleDC(HDC) {
   dc.kind = DeviceContext::Kind::Memory;
   dc.pen = kStockBlackPen;
   dc.bitmap = kStockBitmap;
-  return AddCounted(dc, HandleKind::MemoryDC);
+  return AddObject(dc);
 }
 
 bool DeleteDC(HDC handle) {

@@ -1,26 +1,18 @@
 #include "platform/object_table.h"
 
-#include <array>
 #include <unordered_map>
 
 namespace platform_detail {
 
 namespace {
 
-struct Entry {
-  Object object;
-  bool counted;
-  HandleKind kind;
-};
-
 struct Table {
-  std::unordered_map<HANDLE16, Entry> entries;
+  std::unordered_map<HANDLE16, Object> entries;
   HANDLE16 next = 1;
-  std::array<int, 4> live{};
 
   Table() {
     auto stock = [this](HANDLE16 handle, Object object) {
-      entries.emplace(handle, Entry{std::move(object), false, HandleKind::Pen});
+      entries.emplace(handle, std::move(object));
     };
     stock(kStockBase + WHITE_BRUSH, BrushObject{StockWhite});
     stock(kStockBase + LTGRAY_BRUSH, BrushObject{StockLightGrey});
@@ -51,43 +43,29 @@ HANDLE16 AddObject(Object object) {
     HANDLE16 handle = table.next;
     table.next = table.next + 1 >= kStockBase ? 1 : table.next + 1;
     if (!table.entries.count(handle)) {
-      table.entries.emplace(handle, Entry{std::move(object), false, HandleKind::Pen});
+      table.entries.emplace(handle, std::move(object));
       return handle;
     }
   }
   return 0;
 }
 
-HANDLE16 AddCounted(Object object, HandleKind kind) {
-  HANDLE16 handle = AddObject(std::move(object));
-  if (handle) {
-    Entry& entry = TheTable().entries.at(handle);
-    entry.counted = true;
-    entry.kind = kind;
-    ++TheTable().live[int(kind)];
-  }
-  return handle;
-}
-
 void RemoveObject(HANDLE16 handle) {
   Table& table = TheTable();
   if (IsStock(handle)) return;
-  auto it = table.entries.find(handle);
-  if (it == table.entries.end()) return;
-  if (it->second.counted) --table.live[int(it->second.kind)];
-  table.entries.erase(it);
+  table.entries.erase(handle);
 }
 
 Object* FindObject(HANDLE16 handle) {
   if (!handle) return nullptr;
   auto& entries = TheTable().entries;
   auto it = entries.find(handle);
-  return it == entries.end() ? nullptr : &it->second.object;
+  return it == entries.end() ? nullptr : &it->second;
 }
 
 bool IsSelected(HANDLE16 handle) {
-  for (auto& [key, entry] : TheTable().entries) {
-    if (auto* dc = std::get_if<DeviceContext>(&entry.object)) {
+  for (auto& [key, object] : TheTable().entries) {
+    if (auto* dc = std::get_if<DeviceContext>(&object)) {
       if (dc->pen == handle || dc->bitmap == handle) return true;
     }
   }
@@ -95,11 +73,3 @@ bool IsSelected(HANDLE16 handle) {
 }
 
 }  // namespace platform_detail
-
-int LiveHandles(HandleKind kind) { return platform_detail::TheTable().live[int(kind)]; }
-
-int LiveHandles() {
-  int total = 0;
-  for (int count : platform_detail::TheTable().live) total += count;
-  return total;
-}

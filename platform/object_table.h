@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <variant>
 
-#include "platform/handle_count.h"
 #include "platform/handles.h"
 
 class QWidget;
@@ -79,11 +78,8 @@ constexpr HANDLE16 kInstance = 0xFF30;
 
 bool IsStock(HANDLE16 handle);
 
-// Adds an object; AddCounted also counts it as a live handle of kind.
-// Both return 0 when the table is full.
+// Adds an object; returns 0 when the table is full.
 HANDLE16 AddObject(Object object);
-HANDLE16 AddCounted(Object object, HandleKind kind);
-// Removes an object and, when it was counted, its count.
 void RemoveObject(HANDLE16 handle);
 Object* FindObject(HANDLE16 handle);
 

@@ -94,9 +94,8 @@ HBITMAP LoadBitmap(HINSTANCE, const char* name) {
   if (auto twice = Store().bitmaps.find(Key(name) + "@2X"); twice != Store().bitmaps.end()) {
     fine = twice->second;
   }
-  return AddCounted(BitmapObject{image.convertToFormat(QImage::Format_RGB32),
-                                 StoredBitsPerPixel(it->second), fine},
-                    HandleKind::Bitmap);
+  return AddObject(BitmapObject{image.convertToFormat(QImage::Format_RGB32),
+                                StoredBitsPerPixel(it->second), fine});
 }
 
 const QImage* platform_detail::FinePicture(BitmapObject& bitmap) {

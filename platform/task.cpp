@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/accessibility.h"
 #include "platform/classic_look.h"
+#include "platform/desktop_accessibility.h"
 #include "platform/object_table.h"
 #include "platform/system_font.h"
 #include "platform/window_services.h"
@@ -207,7 +207,7 @@ TaskInfo InitTask(int& argc, char** argv) {
       programName = slash ? slash + 1 : argv[0];
     }
     CheckDisplay(argc, argv);
-    platform_detail::PrepareAccessibility();
+    const platform_detail::ListeningSignal listening = platform_detail::PrepareAccessibility();
     QtMessageHandler previous = qInstallMessageHandler(StartupMessages);
     // Lives for the whole process: windows may outlast any object that
     // could own it.
@@ -215,6 +215,7 @@ TaskInfo InitTask(int& argc, char** argv) {
     qInstallMessageHandler(previous);
     PrintHeldMessages();
     ConfigureApplication();
+    platform_detail::ToolListening::Make(listening);
   }
   return TaskInfo{platform_detail::kInstance, SW_SHOWNORMAL};
 }

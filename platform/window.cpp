@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/accessibility.h"
+#include "platform/accessible_objects.h"
 #include "platform/classic_metrics.h"
 #include "platform/drawing.h"
 #include "platform/framework.h"

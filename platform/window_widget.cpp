@@ -139,7 +139,6 @@ void WindowWidget::paintEvent(QPaintEvent* event) {
     } else {
       shown_.ForgetAll();
     }
-    ++screenPaints;
   }
 }
 

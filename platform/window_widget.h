@@ -41,10 +41,6 @@ class WindowWidget : public QWidget {
   // and painted again.
   void Exposed(const QRegion& region);
 
-  // Paint events that reached the screen (not those of grab()), for tests
-  // that count screen updates.
-  int screenPaints = 0;
-
   HWND Handle() const;
 
  protected:

@@ -88,8 +88,7 @@ class ToneWindow : public Window, public ToneFile {
   void ToggleWaveShape(const Message& msg);  // IdWaveShape
 
   void MakeFile();
-  // Virtual so that a test can watch each progress update as it is drawn.
-  virtual void ShowProgress();
+  void ShowProgress();
 
  protected:
   void GetClassSettings(ClassSettings& settings) override;

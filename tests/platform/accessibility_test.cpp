@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/accessibility.h"
+#include "platform/desktop_accessibility.h"
 #include "platform/framework.h"
 #include "platform/qt_bridge.h"
 #include "platform/window_services.h"

@@ -4,11 +4,11 @@
 #include <memory>
 
 #include "platform/drawing.h"
-#include "platform/handle_count.h"
 #include "platform/qt_bridge.h"
 #include "platform/resource_store.h"
 #include "platform/system_font.h"
 #include "platform/window_services.h"
+#include "tests/support/live_handles.h"
 #include "test_support.h"
 
 namespace {

@@ -7,9 +7,9 @@
 
 #include "platform/drawing.h"
 #include "platform/framework.h"
-#include "platform/handle_count.h"
 #include "platform/qt_bridge.h"
 #include "platform/window_services.h"
+#include "tests/support/live_handles.h"
 #include "test_support.h"
 
 namespace {

@@ -98,9 +98,14 @@ TEST(DialogTest, BuiltFromTheTemplateAndEndedByItsKeys) {
       caption = modal->windowTitle();
       closeBox = modal->windowFlags().testFlag(Qt::WindowCloseButtonHint) ||
                  modal->windowFlags().testFlag(Qt::WindowSystemMenuHint);
-      auto* text = modal->findChild<QLabel*>("item-1");
-      auto* ok = modal->findChild<QPushButton*>("item1");
-      ASSERT_TRUE(text && ok);
+      // The first item's text, and the one button.
+      QLabel* text = nullptr;
+      for (QLabel* label : modal->findChildren<QLabel*>()) {
+        if (label->text() == QString::fromLatin1(kItems[0].text)) text = label;
+      }
+      const QList<QPushButton*> buttons = modal->findChildren<QPushButton*>();
+      ASSERT_TRUE(text && buttons.size() == 1);
+      QPushButton* ok = buttons.front();
       label = text->geometry();
       wraps = text->wordWrap();
       button = ok->geometry();

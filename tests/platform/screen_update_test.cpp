@@ -2,6 +2,7 @@
 // costs no screen update when it changed nothing.
 #include <gtest/gtest.h>
 
+#include <QEvent>
 #include <QPalette>
 #include <QPixmap>
 #include <QScreen>
@@ -19,6 +20,19 @@ namespace {
 
 using platform_detail::WindowWidget;
 
+// Counts the paint events a widget gets. Each one outside a grab() puts
+// pixels on the screen; the counts below are taken where nothing grabs.
+class PaintCounter : public QObject {
+ public:
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
 const COLORREF Blue = RGB(0, 0, 255);
 const COLORREF Panel = RGB(192, 192, 192);
 
@@ -29,10 +43,15 @@ class ScreenUpdate : public ShownTestWindow {
     // On a display server the window is mapped and painted asynchronously.
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Widget()));
     Settle();
+    Widget()->installEventFilter(&counter_);
+  }
+  void TearDown() override {
+    if (QWidget* widget = Widget()) widget->removeEventFilter(&counter_);
+    ShownTestWindow::TearDown();
   }
 
   WindowWidget* Widget() const { return qobject_cast<WindowWidget*>(WidgetOf(hwnd)); }
-  int ScreenPaints() const { return Widget()->screenPaints; }
+  int ScreenPaints() const { return counter_.paints; }
 
   // What the window system shows of the client area: its backing store,
   // read without sending the widget a paint event.
@@ -55,6 +74,9 @@ class ScreenUpdate : public ShownTestWindow {
     std::string blanks(std::size_t(cells), '\xA0');
     TextOut(dc, x, y, blanks.c_str(), cells);
   }
+
+ private:
+  PaintCounter counter_;
 };
 
 TEST_F(ScreenUpdate, OnlyAReleaseThatChangedPixelsUpdatesTheScreen) {

@@ -14,8 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/framework.h"
-#include "platform/handle_count.h"
 #include "platform/qt_bridge.h"
+#include "tests/support/live_handles.h"
 
 // A top-level window whose Paint the test supplies; created and shown.
 class TestWindow : public Window {

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <functional>
 
-#include "platform/handle_count.h"
+#include "tests/support/live_handles.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/fatal_io_box.h"
 #include "ui/tone_app.h"

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -18,9 +19,10 @@
 #include "engine/output/file_service.h"
 #include "engine/tone_plan.h"
 #include "engine/output/tone_writer.h"
-#include "platform/handle_count.h"
 #include "tests/support/io_faults.h"
+#include "tests/support/live_handles.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/ui/progress_watch.h"
 #include "tests/ui/ui_test_support.h"
 
 namespace {
@@ -211,27 +213,12 @@ TEST_F(MakeFile, AFileWrittenInPlaceIsSaidSo) {
                                                  'n', 't'}));
 }
 
-// Records what each progress update left on screen.
-class WatchedWindow : public ToneWindow {
- public:
-  using ToneWindow::ToneWindow;
-  struct Update {
-    bool fresh;
-    std::int32_t done, total;
-    QImage strip;
-    bool buttonsHidden;
-  };
-  std::vector<Update> updates;
-
-  void ShowProgress() override {
-    const bool fresh = ProgressFresh;
-    ToneWindow::ShowProgress();
-    const bool hidden = !IsWindowVisible(MakeFileButton->HWindow()) &&
-                        !IsWindowVisible(ExitButton->HWindow()) &&
-                        !IsWindowVisible(InfoButton->HWindow());
-    updates.push_back({fresh, SamplesDone, SamplesTotal,
-                       ClientSurface(HWindow()).copy(94, 272, 292, 24), hidden});
-  }
+// What one progress update left on screen.
+struct Update {
+  bool fresh;  // ProgressFresh before it
+  std::int32_t done, total;
+  QImage strip;
+  bool buttonsHidden;
 };
 
 // Columns of the bar row whose colour is c, counted from the bar's start.
@@ -241,22 +228,33 @@ int RunOf(const QImage& strip, COLORREF c, int y) {
   return x - (146 - 94);
 }
 
-void RunAndWatch(LiveWindow<WatchedWindow>& w, const std::string& name) {
-  SetName(*w, name);
+// Makes the file name with w's settings, answering OK, and records each
+// progress update as the window drew it.
+std::vector<Update> RunAndWatch(ToneWindow& w, const std::string& name) {
+  std::vector<Update> updates;
+  ProgressWatch watch([&](const std::function<void()>& update) {
+    const bool fresh = w.ProgressFresh;
+    update();
+    const bool hidden = !IsWindowVisible(w.MakeFileButton->HWindow()) &&
+                        !IsWindowVisible(w.ExitButton->HWindow()) && !IsWindowVisible(w.InfoButton->HWindow());
+    const QImage strip = ClientSurface(w.HWindow()).copy(94, 272, 292, 24);
+    updates.push_back({fresh, w.SamplesDone, w.SamplesTotal, strip, hidden});
+  });
+  SetName(w, name);
   ModalSeen box;
   AnswerNextModal(&box, ModalAnswer::Enter);
-  Press(*w, IdMakeFile);
-  ASSERT_TRUE(box.seen);
-  ASSERT_FALSE(w->updates.empty());
+  Press(w, IdMakeFile);
+  EXPECT_TRUE(box.seen);
+  return updates;
 }
 
 TEST_F(Progress, OneBlockRunShowsOneFullUpdate) {
-  LiveWindow<WatchedWindow> w;
+  LiveWindow w;
   Apply(*w, runs[1]);  // mono, 8 bit, 11025, 0.3 s: 3308 samples, 2 blocks
   w->LengthBar->Scroll(SB_TOP);  // 0.1 s: 1102 samples, one block
-  RunAndWatch(w, "one-block.wav");
-  ASSERT_EQ(w->updates.size(), 1u);
-  const auto& u = w->updates[0];
+  const std::vector<Update> updates = RunAndWatch(*w, "one-block.wav");
+  ASSERT_EQ(updates.size(), 1u);
+  const auto& u = updates[0];
   EXPECT_TRUE(u.fresh);
   EXPECT_TRUE(u.buttonsHidden);
   EXPECT_EQ(u.done, u.total);
@@ -271,9 +269,8 @@ TEST_F(Progress, OneBlockRunShowsOneFullUpdate) {
 }
 
 TEST_F(Progress, PercentRisesInStepsOfFiveToAHundred) {
-  LiveWindow<WatchedWindow> w;  // defaults: 22 blocks
-  RunAndWatch(w, "long.wav");
-  const auto& updates = w->updates;
+  LiveWindow w;  // defaults: 22 blocks
+  const std::vector<Update> updates = RunAndWatch(*w, "long.wav");
   ASSERT_EQ(updates.size(), 22u);
   const int y = updates[0].strip.height() / 2;
   // The first update: the whole grey bar and no red cell.

@@ -3,7 +3,7 @@
 
 #include <set>
 
-#include "platform/handle_count.h"
+#include "tests/support/live_handles.h"
 #include "tests/ui/ui_test_support.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/handle_count.h"
+#include "tests/support/live_handles.h"
 #include "tests/ui/ui_test_support.h"
 
 namespace {
