@@ -53,7 +53,7 @@ def scenario_full_disk(s):
         shutil.copyfile(ref, out)  # the previous file, 88292 bytes of 128 KiB
         subprocess.run(["setfacl", "-m", "u:nobody:rw", out], check=True)
         acl = acl_of(out)
-        s.enter_file_name(out)
+        s.enter_file_name(os.path.join("small-disk", "tone.wav"))  # relative: short whatever $TMPDIR is
         s.make_file_and_answer("Return")
         answer_runtime_error(s, 101)
         check(files_equal(out, ref), "the previous file is kept, byte for byte")
@@ -99,10 +99,10 @@ def signal_mid_write(s, sig):
     """The signal arrives while the file is being written: the program
     removes its temporary and dies of that signal, as a shell expects."""
     previous = b"previous file"
-    out = os.path.join(s.d.workdir, "tone.wav")
+    out = s.path("tone.wav")
     whole = 44 + 10 * 22050 * 4 + 48  # 10 s of the default stereo 16 bit tone
     set_length_to_ten(s)
-    s.enter_file_name(out)
+    s.enter_file_name("tone.wav")  # relative: short whatever $TMPDIR is
     for _ in range(5):
         with open(out, "wb") as f:
             f.write(previous)
