@@ -312,13 +312,14 @@ def check_cli(args, scratch):
 
 def check_window(args, scratch):
     root = extract(args.deb, os.path.join(scratch, "root"))
-    for scenario in ("layout", "make_file_default"):
-        subprocess.run([sys.executable, os.path.join(args.e2e, "orvanta_e2e.py"), scenario,
-                        "--orvanta", os.path.join(root, "usr/bin/orvanta"),
-                        "--cli", os.path.join(root, "usr/bin/orvanta-cli"),
-                        *(["--controls", args.controls] if args.controls else []),
-                        "--artifacts", os.path.join(os.path.dirname(args.deb), "package-failures")],
-                       check=True)
+    scenarios = [os.path.join(args.e2e, "test_window.py::" + name)
+                 for name in ("test_layout[1024x768]", "test_make_file_default")]
+    subprocess.run([sys.executable, "-m", "pytest", "-q", *scenarios,
+                    "--orvanta", os.path.join(root, "usr/bin/orvanta"),
+                    "--cli", os.path.join(root, "usr/bin/orvanta-cli"),
+                    *(["--controls", args.controls] if args.controls else []),
+                    "--artifacts", os.path.join(os.path.dirname(args.deb), "package-failures")],
+                   check=True, env=dict(os.environ, PYTHONDONTWRITEBYTECODE="1"))
 
 
 def copy_source(source, target):
