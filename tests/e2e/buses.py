@@ -11,7 +11,7 @@ import os
 import select
 import subprocess
 
-from processes import make_scratch_folder, remove_scratch_folder, spawn, stop_processes, wait_until
+from processes import Running, spawn, wait_until
 
 
 class AtspiError(Exception):
@@ -30,7 +30,7 @@ def atspi_taken():
 LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 
 
-class AccessibilityBus:
+class AccessibilityBus(Running):
     """A session bus with the AT-SPI bus on it; use as a context manager.
 
     env: the environment the programs will run in (DISPLAY or
@@ -41,31 +41,18 @@ class AccessibilityBus:
     """
 
     def __init__(self, env, flags=()):
+        super().__init__("orvanta-atspi-")
         self.base_env = dict(env)
         self.flags = tuple(flags)
-        self.procs = []
-        self.workdir = make_scratch_folder("orvanta-atspi-")
         self.env = None
         self.address = None
         self.a11y_address = None
         self._atspi = None
 
-    def __enter__(self):
-        try:
-            self.start()
-        except BaseException:
-            self.close()
-            raise
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-        return False
-
     def _spawn(self, argv, **kw):
         return spawn(argv, self.procs, **kw)
 
-    def start(self):
+    def _start(self):
         # The AT-SPI bus puts its socket in the runtime folder: one of our
         # own unless the caller has one, so that buses never meet.
         if not self.base_env.get("XDG_RUNTIME_DIR"):
@@ -122,10 +109,6 @@ class AccessibilityBus:
         # ('unix:path=/...,guid=...',)
         start, end = out.find("'"), out.rfind("'")
         return out[start + 1:end] if 0 <= start < end else None
-
-    def close(self):
-        stop_processes(self.procs)
-        remove_scratch_folder(self.workdir)
 
     # Reading programs ----------------------------------------------------
 

@@ -12,8 +12,7 @@ import subprocess
 import time
 
 from pixels import Image
-from processes import (make_scratch_folder, remove_scratch_folder, spawn, stop_processes,
-                       wait_until)
+from processes import Running, spawn, stop_processes, wait_until
 from xlib import PixelProbe, keysym_of
 
 
@@ -29,45 +28,32 @@ class DesktopError(Exception):
     pass
 
 
-class Desktop:
+class Desktop(Running):
     """Xvfb + openbox at a given screen size; use as a context manager."""
 
     def __init__(self, width, height, depth=24):
+        super().__init__("orvanta-e2e-")
         self.width = width
         self.height = height
         self.depth = depth
-        self.procs = []
-        self.workdir = make_scratch_folder("orvanta-e2e-")
         self.env = None
         self.display = None
         self._mapped = set()
 
-    def __enter__(self):
+    def _start(self):
         # Now and then openbox dies on a fresh server before it manages the
         # screen, leaving nothing in its log; a second server and window
         # manager from scratch get past that.
-        for attempt in range(2):
-            try:
-                self._start()
-                return self
-            except DesktopError:
-                stop_processes(self.procs)
-                self.procs = []
-                if attempt == 1:
-                    self.close()
-                    raise
-            except BaseException:
-                self.close()
-                raise
-
-    def __exit__(self, *exc):
-        self.close()
-        return False
+        try:
+            self._start_once()
+        except DesktopError:
+            stop_processes(self.procs)
+            self._start_once()
 
     def _spawn(self, argv, preexec_fn=None, **kw):
         return spawn(argv, self.procs, preexec_fn, **kw)
 
-    def _start(self):
+    def _start_once(self):
         # -displayfd lets the server choose a free display number itself, so
         # tests running side by side never collide.
         read_fd, write_fd = os.pipe()
@@ -120,11 +106,6 @@ class Desktop:
         with open(log_path, "rb") as log:
             raise DesktopError(f"openbox did not start (exit statuses {statuses}): "
                                + log.read().decode(errors="replace"))
-
-    def close(self):
-        stop_processes(self.procs)
-        self.procs = []
-        remove_scratch_folder(self.workdir)
 
     def run(self, argv, check=True, timeout=15, **kw):
         result = subprocess.run(argv, env=self.env, stdin=subprocess.DEVNULL,
@@ -255,23 +236,25 @@ FOREIGN = ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE",
            "QT_WAYLAND_DISABLE_WINDOWDECORATION", "QT_WAYLAND_DECORATION")
 
 
-class Weston:
+class Weston(Running):
     """weston with its headless backend at a given output size and scale;
     no X server anywhere. self.env names its socket and runtime folder
-    alone; start starts a program with it, in the folder of this display."""
+    alone; start starts a program with it, in the folder of this display,
+    passing it the descriptor its WAYLAND_DISPLAY goes through."""
 
     def __init__(self, width, height, scale=1):
+        super().__init__("orvanta-wayland-")
         self.width = width
         self.height = height
         self.scale = scale
-        self.procs = []
-        self.workdir = make_scratch_folder("orvanta-wayland-")
-        # Short names: the socket's path must stay within the 108 bytes of
-        # a socket name however long $TMPDIR is. The folder is the
-        # display's own, so the name is free.
         self.runtime = os.path.join(self.workdir, "rt")
         os.mkdir(self.runtime, 0o700)
         os.chmod(self.runtime, 0o700)  # whatever the umask
+        # A socket's path must stay within the 108 bytes of a socket name,
+        # which a long $TMPDIR outgrows: weston and its clients reach the
+        # runtime folder through a descriptor each inherits, by the short
+        # path /proc/self/fd/N.
+        self.runtime_fd = os.open(self.runtime, os.O_PATH | os.O_DIRECTORY)
         self.socket = "wl"
         self.env = {k: v for k, v in os.environ.items() if k not in FOREIGN}
         self.env.update(XDG_RUNTIME_DIR=self.runtime, HOME=self.workdir)
@@ -279,36 +262,33 @@ class Weston:
         os.mkdir(self.shots)
         self.server = None
 
-    def __enter__(self):
-        try:
-            self._start()
-        except BaseException:
-            self.close()
-            raise
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-        return False
-
     def _start(self):
         with open(os.path.join(self.workdir, "weston.log"), "wb") as log:
             self.server = spawn(
                 ["weston", "--backend=headless-backend.so", "--use-pixman", "--debug", "--no-config",
                  "--idle-time=0", f"--socket={self.socket}", f"--width={self.width}",
-                 f"--height={self.height}", f"--scale={self.scale}"], self.procs, env=self.env,
+                 f"--height={self.height}", f"--scale={self.scale}"], self.procs,
+                env=dict(self.env, XDG_RUNTIME_DIR=self.short_runtime()), pass_fds=(self.runtime_fd,),
                 stdout=log, stderr=subprocess.STDOUT)
         path = os.path.join(self.runtime, self.socket)
         wait_until(lambda: self.server.poll() is not None or os.path.exists(path), 20,
                    "weston's socket", error=DesktopError)
         if self.server.poll() is not None:
             raise DesktopError("weston ended: " + self.log("weston.log"))
-        self.env["WAYLAND_DISPLAY"] = self.socket
+        # An absolute name, which clients take as it is.
+        self.env["WAYLAND_DISPLAY"] = os.path.join(self.short_runtime(), self.socket)
+
+    def short_runtime(self):
+        return f"/proc/self/fd/{self.runtime_fd}"
 
     def start(self, argv, env=None, **kw):
         """Starts a program on this display, in the display's own folder."""
         kw.setdefault("cwd", self.workdir)
-        return spawn(argv, self.procs, env=env or self.env, **kw)
+        return spawn(argv, self.procs, env=env or self.env, pass_fds=(self.runtime_fd,), **kw)
+
+    def close(self):
+        super().close()
+        os.close(self.runtime_fd)
 
     def log(self, name):
         """The text of a log in this display's folder, "" when there is none."""
@@ -323,7 +303,8 @@ class Weston:
         for old in glob.glob(os.path.join(self.shots, "*.png")):
             os.unlink(old)
         result = subprocess.run(["weston-screenshooter"], cwd=self.shots, env=self.env,
-                                stdin=subprocess.DEVNULL, capture_output=True, timeout=15)
+                                pass_fds=(self.runtime_fd,), stdin=subprocess.DEVNULL,
+                                capture_output=True, timeout=15)
         pngs = glob.glob(os.path.join(self.shots, "*.png"))
         if result.returncode != 0 or not pngs:
             raise DesktopError("weston-screenshooter failed: "
@@ -332,9 +313,6 @@ class Weston:
                              timeout=15, check=True).stdout
         return Image(ppm), pngs[0]
 
-    def close(self):
-        stop_processes(self.procs)
-        remove_scratch_folder(self.workdir)
 
 
 # Wayland protocol logs (WAYLAND_DEBUG=client) ------------------------------

@@ -88,3 +88,29 @@ def remove_scratch_folder(path):
                 if not os.path.islink(full):
                     os.chmod(full, os.stat(full).st_mode | stat.S_IRWXU)
     shutil.rmtree(path, ignore_errors=True)
+
+
+class Running:
+    """The processes of one service (a display, a bus) as a context manager:
+    _start starts them, adding each to procs; close, when _start fails or
+    the block ends, ends them and removes their scratch folder, workdir."""
+
+    def __init__(self, prefix):
+        self.procs = []
+        self.workdir = make_scratch_folder(prefix)
+
+    def __enter__(self):
+        try:
+            self._start()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+    def close(self):
+        stop_processes(self.procs)
+        remove_scratch_folder(self.workdir)

@@ -136,6 +136,15 @@ class Session:
         """Where a name typed relative to the program's folder lands."""
         return os.path.join(self.d.workdir, name)
 
+    def names(self):
+        """The names in the program's folder, as bytes: as they are on disk."""
+        return set(os.listdir(os.fsencode(self.d.workdir)))
+
+    def wait_new_names(self, before):
+        """The names that came into the program's folder since before
+        (names()), once there are any."""
+        return wait_until(lambda: sorted(self.names() - before), 30, "a new file")
+
     def exit_status(self, timeout=10):
         try:
             return self.proc.wait(timeout=timeout)

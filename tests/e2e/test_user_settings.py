@@ -34,8 +34,7 @@ def test_russian_name(session):
     s = session
     ref = reference_file(s, "reference.wav", [])
     name = "\u0442\u0435\u0441\u0442 \u0142.wav"  # "тест ł.wav"
-    folder = os.fsencode(s.d.workdir)
-    before = set(os.listdir(folder))
+    before = s.names()
     s.press("Filename")
     s.d.key("ctrl+a", "BackSpace")
     # The Cyrillic letters and the space through the Russian layout's own
@@ -47,7 +46,7 @@ def test_russian_name(session):
     s.d.run(["setxkbmap", "-layout", "us"])
     s.d.type_text("\u0142.wav")
     s.make_file_and_answer("Return")
-    made = wait_until(lambda: sorted(set(os.listdir(folder)) - before), 30, "a new file")
+    made = s.wait_new_names(before)
     s.wait_run_finished(os.path.join(s.d.workdir, name), os.path.getsize(ref))
     check(made == [os.fsencode(name)], f"expected the file {os.fsencode(name)!r}, found {made!r}")
     check(files_equal(os.path.join(s.d.workdir, name), ref),

@@ -338,11 +338,10 @@ def test_accented_name(session):
     # system's UTF-8.
     ref = reference_file(s, "reference.wav", [])
     name = "ton\u00e9 \u20ac.wav"  # "toné €.wav"
-    folder = os.fsencode(s.d.workdir)
-    before = set(os.listdir(folder))
+    before = s.names()
     s.enter_file_name(name)
     s.make_file_and_answer("Return")
-    made = wait_until(lambda: sorted(set(os.listdir(folder)) - before), 30, "a new file")
+    made = s.wait_new_names(before)
     s.wait_shot(lambda img: buttons_shown(img) and progress_strip_blank(img),
                 "the buttons to come back after the run", 30)
     check(made == [os.fsencode(name)], f"expected the file {os.fsencode(name)!r}, found {made!r}")
@@ -429,14 +428,13 @@ def test_decomposed_paste(session):
     # bytes, and the file gets that name: 75 bytes ending in the accent.
     ref = reference_file(s, "reference.wav", [])
     name = "e\u0301" * 25
-    folder = os.fsencode(s.d.workdir)
-    before = set(os.listdir(folder))
+    before = s.names()
     s.d.copy("e\u0301" * 30)
     s.press("Filename")
     s.d.key("ctrl+a")
     s.d.key("ctrl+v")
     s.make_file_and_answer("Return")
-    made = wait_until(lambda: sorted(set(os.listdir(folder)) - before), 30, "a new file")
+    made = s.wait_new_names(before)
     check(made == [os.fsencode(name)], f"expected the file {os.fsencode(name)!r}, found {made!r}")
     s.wait_run_finished(os.path.join(s.d.workdir, name), os.path.getsize(ref))
     check(len(made[0]) == 75 and made[0].endswith("\u0301".encode()),

@@ -16,7 +16,7 @@ CHECK is one of:
   cli       the extracted orvanta-cli writes files that soxi reads, and
             reports the package's version
   window    the extracted window program, driven under Xvfb by the desktop
-            tests' harness, lays out its window and writes the same file as
+            tests' scenarios, lays out its window and writes the same file as
             the extracted orvanta-cli
   reproducible
             reprotest builds the package twice more from copies of the
