@@ -14,7 +14,6 @@ window program's accessible tree.
 import os
 import subprocess
 import sys
-import time
 
 sys.dont_write_bytecode = True  # keep the source tree free of caches, run as a program too
 
@@ -263,7 +262,7 @@ class EventLog:
     """Records AT-SPI events of the given types, e.g.
     'object:property-change:accessible-value', as (type, role, name,
     detail1) of their source, read when the event is taken in. Events come
-    in while pump() runs."""
+    in while pump(), settle() or wait() runs."""
 
     def __init__(self, bus, types):
         Atspi = bus.atspi()
@@ -281,14 +280,17 @@ class EventLog:
         except Exception:  # the source is gone by now
             self.events.append((event.type, None, None, event.detail1))
 
-    def pump(self, seconds=0.0):
-        deadline = time.monotonic() + seconds
-        while True:
-            while self._context.iteration(False):
-                pass
-            if time.monotonic() >= deadline:
-                return
-            time.sleep(0.01)
+    def pump(self):
+        """Takes in the events that have come."""
+        while self._context.iteration(False):
+            pass
+
+    def settle(self, obj):
+        """Takes in every event the program sent before it answered a call
+        on obj (which has text): D-Bus keeps a sender's messages in order,
+        and libatspi never answers a text call from its cache."""
+        text(obj)
+        self.pump()
 
     def wait(self, predicate, timeout, what):
         """Pumps until predicate(events) holds."""

@@ -8,6 +8,7 @@ which the program runs.
 import glob
 import os
 import re
+import select
 import subprocess
 import time
 
@@ -64,19 +65,15 @@ class Desktop(Running):
         os.close(write_fd)
         number = b""
         deadline = time.monotonic() + 15
-        os.set_blocking(read_fd, False)
-        while not number.endswith(b"\n"):
-            if time.monotonic() > deadline:
-                os.close(read_fd)
-                raise DesktopError("Xvfb did not report a display number")
-            try:
-                chunk = os.read(read_fd, 16)
+        with os.fdopen(read_fd, "rb", buffering=0) as report:
+            while not number.endswith(b"\n"):
+                left = deadline - time.monotonic()
+                if left <= 0 or not select.select([report], [], [], left)[0]:
+                    raise DesktopError("Xvfb did not report a display number")
+                chunk = report.read(16)
                 if not chunk:
                     break
                 number += chunk
-            except BlockingIOError:
-                time.sleep(0.02)
-        os.close(read_fd)
         if not number.strip():
             raise DesktopError("Xvfb failed to start")
         self.display = ":" + number.strip().decode()

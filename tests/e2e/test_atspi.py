@@ -83,7 +83,7 @@ def test_drive(session, bus):
         def told(events, name=name):
             return [e for e in events if e[0].endswith("description") and e[2] == name]
         log.wait(lambda ev: len(told(ev)) >= len(steps) - 1, 5, f"{name}'s changes announced")
-        log.pump(0.2)
+        log.settle(r.control("Filename"))
         count = len(told(log.events))
         check(count == len(steps) - 1, f"{name} announced {count} changes for {len(steps) - 1}")
 

@@ -113,20 +113,22 @@ def run(programs, reference, w, bus, x11_picture):
 
     # The first screenshot that holds the whole client area, exactly as X11.
     polls = []
-    where = None
-    deadline = t0 + 30
-    while where is None:
+
+    def complete():
         if proc.poll() is not None:
             raise AssertionError(f"the program ended with {proc.returncode} on Wayland: "
-                              + w.log("stderr.txt")[-2000:])
-        if time.monotonic() > deadline:
-            img, png = w.screenshot()
-            keep(programs, png, "wayland-timeout")
-            raise AssertionError("no screenshot shows the client area as X11 does")
+                                 + w.log("stderr.txt")[-2000:])
         p0 = time.monotonic()
         img, png = w.screenshot()
-        where = find_picture(img, x11_picture, w.scale)
         polls.append(time.monotonic() - p0)
+        where = find_picture(img, x11_picture, w.scale)
+        return (where, img, png) if where else None
+    try:
+        where, img, png = wait_until(complete, 30, "a screenshot with the client area as X11 shows it",
+                                     interval=0)
+    except TimeoutError:
+        keep(programs, w.screenshot()[1], "wayland-timeout")
+        raise
     first_shot = time.monotonic() - t0
     keep(programs, png, None)
     committed = first_commit(w.log("stderr.txt"), start_us)
