@@ -32,6 +32,23 @@ def read_controls(path):
         return {c["name"]: c for c in json.load(f)["controls"]}
 
 
+def threads_of(pid):
+    """What each thread of process pid is doing, for a report: its name, the
+    kernel function it waits in, and the system call it is in."""
+    def read(path):
+        try:
+            with open(path) as f:
+                return f.read().strip()
+        except OSError:
+            return "?"
+    try:
+        tasks = sorted(os.listdir(f"/proc/{pid}/task"), key=int)
+    except OSError:
+        return "gone"
+    return "; ".join(f"{read(f'/proc/{pid}/task/{t}/comm')} in {read(f'/proc/{pid}/task/{t}/wchan')} "
+                     f"(syscall {read(f'/proc/{pid}/task/{t}/syscall').split(' ')[0]})" for t in tasks)
+
+
 class Session:
     """One run of the window program on one desktop. At a scale other than
     1 (the desktop's QT_SCALE_FACTOR), shots and clicks are in logical
@@ -63,7 +80,10 @@ class Session:
             if status is not None:
                 raise AssertionError(f"the program ended with status {status} before its window showed")
             return self.d.find_windows("Orvanta")
-        self.window = wait_until(shown, 20, "a window titled 'Orvanta'")[0]
+        try:
+            self.window = wait_until(shown, 20, "a window titled 'Orvanta'")[0]
+        except TimeoutError as e:
+            raise AssertionError(f"{e}; the program's threads: {threads_of(self.proc.pid)}") from None
         # The first paint is done once the banner's white bottom row is there.
         self.wait_shot(self.banner_drawn, "the first paint", 10)
         return self
