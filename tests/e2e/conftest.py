@@ -10,7 +10,8 @@ The programs come as options, which ctest passes:
                    program's error output
 
 A scenario picks its screen with @pytest.mark.parametrize("screen", [...],
-indirect=True) (1024x768 when it does not), the AT-SPI flags set before the
+indirect=True) (1024x768 when it does not) and its scale by parametrizing
+scale (the desktop grows with it), the AT-SPI flags set before the
 program starts with @pytest.mark.a11y_flags(...) or by parametrizing
 a11y_flags, and how the program is started with
 @pytest.mark.program(preexec=..., wrapper=[...]).
@@ -27,6 +28,7 @@ sys.dont_write_bytecode = True  # keep the source tree free of caches
 from buses import AccessibilityBus, atspi_taken  # noqa: E402
 from displays import SCREENS, Desktop, Weston  # noqa: E402
 from session import Session  # noqa: E402
+
 
 def pytest_addoption(parser):
     group = parser.getgroup("orvanta", "the programs under test")
