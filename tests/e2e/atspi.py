@@ -1,39 +1,29 @@
 """Assistive-technology access to programs, as a screen reader reads them:
-finding, reading and working accessible objects through gi's Atspi.
-
-The bus they are read on is harness.AccessibilityBus (found here too):
-it starts a session bus of its own (dbus-daemon) and the
-AT-SPI bus on it (at-spi-bus-launcher; the registry daemon is started by
-the AT-SPI bus when first asked), for whatever display the given
-environment names: an X server, a Wayland compositor, or none. Programs
-started with bus.env reach the AT-SPI bus through that session bus; this
-process reads them through gi's Atspi, as a screen reader would.
-
-With screen_reader=True the bus says a screen reader is running
-(org.a11y.Status.ScreenReaderEnabled), as Orca does when it starts: an
-application then turns its accessibility on by itself, no variable needed.
+finding, reading and working accessible objects through gi's Atspi, on the
+bus of buses.AccessibilityBus.
 
     with AccessibilityBus(desktop_env) as bus:
         proc = subprocess.Popen([program], env=bus.env)
         app = bus.find_application(proc.pid)
         press(find(app, "Make File", "push button"))
 
-Needs Debian's /usr/bin/python3 (with gi), at-spi2-core, gir1.2-atspi-2.0,
-dbus-daemon and gdbus (libglib2.0-bin). Every wait is bounded; every process started here is
-stopped again when the bus closes.
+Every wait is bounded. Run as a program (atspi.py ORVANTA), it prints the
+window program's accessible tree.
 """
 
-import time
+import os
+import subprocess
+import sys
 
-import harness
-from harness import AccessibilityBus, AtspiError  # noqa: F401
+sys.dont_write_bytecode = True  # keep the source tree free of caches, run as a program too
 
-LAUNCHER = harness.LAUNCHER
+import processes  # noqa: E402
+from buses import AtspiError  # noqa: E402
 
 
 def wait_until(predicate, timeout, what, interval=0.05):
     """Polls predicate until it returns a true value; fails after timeout."""
-    return harness.wait_until(predicate, timeout, what, interval, error=AtspiError)
+    return processes.wait_until(predicate, timeout, what, interval, error=AtspiError)
 
 
 # Looking at accessible objects ------------------------------------------
@@ -214,9 +204,26 @@ def dump(root):
 
 # The window program as a screen reader meets it ---------------------------
 
+# The eleven controls in reading order: name, role, and the value a small
+# button or bar tells at start.
+CONTROLS = [
+    ("Filename", "text", None),
+    ("Length", "scroll bar", "1.0 Sec"),
+    ("Left Freq", "scroll bar", "440 Hz"),
+    ("Right Freq", "scroll bar", "1000 Hz"),
+    ("Make File", "push button", None),
+    ("Exit", "push button", None),
+    ("Info", "push button", None),
+    ("Wave", "push button", "Sine"),
+    ("Output Mode", "push button", "Stereo"),
+    ("Sample Size", "push button", "16 Bit"),
+    ("Samples per Second", "push button", "22050"),
+]
+
+
 class Reader:
     """The window program as an assistive tool sees it: session is a
-    harness Session, bus the AccessibilityBus it runs on."""
+    session.Session, bus the AccessibilityBus it runs on."""
 
     def __init__(self, session, bus):
         self.s = session
@@ -255,7 +262,7 @@ class EventLog:
     """Records AT-SPI events of the given types, e.g.
     'object:property-change:accessible-value', as (type, role, name,
     detail1) of their source, read when the event is taken in. Events come
-    in while pump() runs."""
+    in while pump(), settle() or wait() runs."""
 
     def __init__(self, bus, types):
         Atspi = bus.atspi()
@@ -273,14 +280,17 @@ class EventLog:
         except Exception:  # the source is gone by now
             self.events.append((event.type, None, None, event.detail1))
 
-    def pump(self, seconds=0.0):
-        deadline = time.monotonic() + seconds
-        while True:
-            while self._context.iteration(False):
-                pass
-            if time.monotonic() >= deadline:
-                return
-            time.sleep(0.01)
+    def pump(self):
+        """Takes in the events that have come."""
+        while self._context.iteration(False):
+            pass
+
+    def settle(self, obj):
+        """Takes in every event the program sent before it answered a call
+        on obj (which has text): D-Bus keeps a sender's messages in order,
+        and libatspi never answers a text call from its cache."""
+        text(obj)
+        self.pump()
 
     def wait(self, predicate, timeout, what):
         """Pumps until predicate(events) holds."""
@@ -292,3 +302,22 @@ class EventLog:
     def close(self):
         for t in self._types:
             self._listener.deregister(t)
+
+
+def print_tree(orvanta):
+    """Starts the window program on a desktop of its own and prints its
+    accessible tree."""
+    from displays import Desktop
+    from buses import AccessibilityBus
+    with Desktop(1024, 768) as d, AccessibilityBus(d.env, flags=("ScreenReaderEnabled",)) as bus:
+        proc = d.start([orvanta], env=bus.env, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        app = bus.find_application(proc.pid)
+        find(app, "Orvanta", "frame")
+        print(dump(app))
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 2:
+        sys.exit("usage: atspi.py ORVANTA   (prints the window program's accessible tree)")
+    print_tree(os.path.abspath(sys.argv[1]))

@@ -16,7 +16,7 @@ CHECK is one of:
   cli       the extracted orvanta-cli writes files that soxi reads, and
             reports the package's version
   window    the extracted window program, driven under Xvfb by the desktop
-            tests' harness, lays out its window and writes the same file as
+            tests' scenarios, lays out its window and writes the same file as
             the extracted orvanta-cli
   reproducible
             reprotest builds the package twice more from copies of the
@@ -312,13 +312,14 @@ def check_cli(args, scratch):
 
 def check_window(args, scratch):
     root = extract(args.deb, os.path.join(scratch, "root"))
-    for scenario in ("layout", "make_file_default"):
-        subprocess.run([sys.executable, os.path.join(args.e2e, "orvanta_e2e.py"), scenario,
-                        "--orvanta", os.path.join(root, "usr/bin/orvanta"),
-                        "--cli", os.path.join(root, "usr/bin/orvanta-cli"),
-                        *(["--controls", args.controls] if args.controls else []),
-                        "--artifacts", os.path.join(os.path.dirname(args.deb), "package-failures")],
-                       check=True)
+    scenarios = [os.path.join(args.e2e, "test_window.py::" + name)
+                 for name in ("test_layout[1024x768]", "test_make_file_default")]
+    subprocess.run([sys.executable, "-m", "pytest", "-q", *scenarios,
+                    "--orvanta", os.path.join(root, "usr/bin/orvanta"),
+                    "--cli", os.path.join(root, "usr/bin/orvanta-cli"),
+                    *(["--controls", args.controls] if args.controls else []),
+                    "--artifacts", os.path.join(os.path.dirname(args.deb), "package-failures")],
+                   check=True, env=dict(os.environ, PYTHONDONTWRITEBYTECODE="1"))
 
 
 def copy_source(source, target):

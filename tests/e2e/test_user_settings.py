@@ -1,9 +1,5 @@
-#!/usr/bin/env python3
 """The window under a user's own desktop settings: keyboard layout, font
 and screen scale.
-
-Usage: user_settings_e2e.py SCENARIO --orvanta PATH --cli PATH
-                            [--screen WxH] [--artifacts DIR]
 
 russian_name: a name typed through the Russian keyboard layout (and one
   character that neither layout has) is the file created, byte for byte.
@@ -16,7 +12,7 @@ desktop_font_sizes: the main window under qt6ct's DejaVu Sans at 9 pt,
   scrollbar-simple.qss) put on the application: the same to the pixel, its
   controls in the system font and the classic style; the message box
   follows the desktop's font.
-scale_1.25, scale_1.5, scale_2: the window at QT_SCALE_FACTOR 1.25, 1.5
+scaled[1.25], scaled[1.5], scaled[2]: the window at QT_SCALE_FACTOR 1.25, 1.5
   and 2. Its layout, looked at in logical pixels (the screen pixel at the
   centre of each), is the layout of scale 1; at 2 the drawn text is not a
   pixel-doubled copy; Make File writes orvanta-cli's file and the progress
@@ -25,23 +21,20 @@ scale_1.25, scale_1.5, scale_2: the window at QT_SCALE_FACTOR 1.25, 1.5
 
 import os
 import subprocess
-import sys
 
-sys.dont_write_bytecode = True  # keep the source tree free of caches
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pytest
 
-from desktop import PANEL, SHADOW, WHITE, is_dark  # noqa: E402
-from harness import (TEXT_HEIGHT, CheckFailed, LogicalImage, ScaledSession, check,  # noqa: E402
-                     files_equal, is_blue_text, is_dimmed_text, reference_file, right_edge,
-                     run_main, wait_until)
+from layout import scaled_layout_problems
+from pixels import PANEL, LogicalImage, changed_pixels
+from processes import wait_until
+from session import Session, check, files_equal, reference_file
 
 
-
-def scenario_russian_name(s):
+def test_russian_name(session):
+    s = session
     ref = reference_file(s, "reference.wav", [])
     name = "\u0442\u0435\u0441\u0442 \u0142.wav"  # "тест ł.wav"
-    folder = os.fsencode(s.d.workdir)
-    before = set(os.listdir(folder))
+    before = s.names()
     s.press("Filename")
     s.d.key("ctrl+a", "BackSpace")
     # The Cyrillic letters and the space through the Russian layout's own
@@ -53,7 +46,7 @@ def scenario_russian_name(s):
     s.d.run(["setxkbmap", "-layout", "us"])
     s.d.type_text("\u0142.wav")
     s.make_file_and_answer("Return")
-    made = wait_until(lambda: sorted(set(os.listdir(folder)) - before), 30, "a new file")
+    made = s.wait_new_names(before)
     s.wait_run_finished(os.path.join(s.d.workdir, name), os.path.getsize(ref))
     check(made == [os.fsencode(name)], f"expected the file {os.fsencode(name)!r}, found {made!r}")
     check(files_equal(os.path.join(s.d.workdir, name), ref),
@@ -84,9 +77,7 @@ def qt6ct_session(s, points, sheets=()):
         f.write(QT6CT_CONF.replace(",12,", f",{points},")
                 + (f"\n[Interface]\nstylesheets={paths}\n" if sheets else ""))
     s.d.env = dict(s.d.env, QT_QPA_PLATFORMTHEME="qt6ct", XDG_CONFIG_HOME=config)
-    themed = ScaledSession(s.d, s.orvanta, s.cli, s.artifacts, controls=s.controls_path)
-    themed.shift, themed.banner_y = s.shift, s.banner_y
-    themed.start()
+    themed = Session(s.d, s.orvanta, s.cli, s.artifacts, controls=s.controls_path).start()
     with open(f"/proc/{themed.proc.pid}/maps") as f:
         check("libqt6ct" in f.read(), "the program did not load qt6ct's platform theme")
     return themed
@@ -128,7 +119,8 @@ def info_and_box(s):
     return info, box_size_then_exit(s)
 
 
-def scenario_info_in_desktop_font(s):
+def test_info_in_desktop_font(session):
+    s = session
     plain, plain_box = info_and_box(s)
     large, large_box = info_and_box(qt6ct_session(s, 12))
     check(not qt6ct_gives_message_boxes_a_font() or large_box[1] > plain_box[1],
@@ -146,13 +138,8 @@ def window_and_box(s):
     return s.raw_shot(), box_size_then_exit(s)
 
 
-def differing_pixels(a, b):
-    if (a.width, a.height) != (b.width, b.height):
-        return [f"{a.width}x{a.height} against {b.width}x{b.height}"]
-    return [(x, y) for y in range(a.height) for x in range(a.width) if a.pixel(x, y) != b.pixel(x, y)]
-
-
-def scenario_desktop_font_sizes(s):
+def test_desktop_font_sizes(session):
+    s = session
     plain, _ = window_and_box(s)
     small, small_box = window_and_box(qt6ct_session(s, 9))
     large, large_box = window_and_box(
@@ -161,7 +148,7 @@ def scenario_desktop_font_sizes(s):
           f"the desktop's font did not reach the toolkit (message box {small_box} at 9 pt, "
           f"{large_box} at 16 pt)")
     for name, img in (("at 9 pt", small), ("at 16 pt with style sheets", large)):
-        differ = differing_pixels(plain, img)
+        differ = changed_pixels(plain, img)
         check(not differ, f"the window {name} differs from the window without qt6ct at "
                           f"{len(differ)} pixels, first {differ[:5]}")
 
@@ -183,112 +170,32 @@ def doubled_blocks(img, x0, y0, x1, y1):
     return uniform / max(1, uniform + mixed), uniform + mixed
 
 
-def check_scaled_layout(s, img):
-    problems = []
-    shift = s.shift
-    frame_w = 120 + 4 * shift
-    frames = [(438, 6, frame_w, 70), (438, 98, frame_w, 70), (438, 190, frame_w, 90),
-              (345, 6, 80, 70), (10, s.banner_y - 1, 415, 83)]
-    for x, y, w, h in frames:
-        corners = {(x, y): SHADOW, (x + w, y): WHITE, (x + w, y + h): WHITE, (x, y + h): SHADOW,
-                   (x + 1, y + 1): None}
-        for at, colour in corners.items():
-            if colour is None:  # just inside: the line is one logical pixel thick
-                if (x, y) != (10, s.banner_y - 1) and img.pixel(*at) != PANEL:
-                    problems.append(f"frame at ({x}, {y}) is thicker than one pixel")
-            elif img.pixel(*at) != colour:
-                problems.append(f"frame at ({x}, {y}): {at} is {img.pixel(*at)}, expected {colour}")
-    options = {"Stereo": (480, 36, True), "Mono": (480, 56, False),
-               "16 Bit": (480, 128, True), "8 Bit": (480, 148, False),
-               "11025": (480, 220, False), "22050": (480, 240, True),
-               "44100": (480, 260, False)}
-    for name, (x, y, chosen) in options.items():
-        if not (is_blue_text(img, x, y) if chosen else is_dimmed_text(img, x, y)):
-            problems.append(f"option {name} should be {'blue' if chosen else 'grey'}")
-    for label_y in (42, 80, 120, 160):
-        edge = right_edge(img, (0, label_y, 108, label_y + TEXT_HEIGHT), is_dark)
-        if edge is None or not 94 - shift - 5 <= edge <= 94 - shift - 1:
-            problems.append(f"label at y = {label_y} ends at x = {edge}, expected left of {94 - shift}")
-    for value_y in (80, 120, 160):
-        edge = right_edge(img, (96, value_y, 176, value_y + TEXT_HEIGHT),
-                          lambda p: p[2] > 150 and p[0] < 100 and p[1] < 100)
-        if edge is None or not 158 <= edge <= 163:
-            problems.append(f"value text at y = {value_y} ends at x = {edge}, expected left of 164")
-    # Text whole: each label's ink starts on its cell's first rows and its
-    # descenders ("q" of "Freq:") reach the cell's last rows, no further.
-    for label_y in (120, 160):
-        rows = [y for y in range(label_y - 2, label_y + TEXT_HEIGHT + 2)
-                if any(is_dark(img.pixel(x, y)) for x in range(20, 94 - shift))]
-        if not rows or rows[0] < label_y or rows[-1] > label_y + 14 or rows[-1] - rows[0] < 11:
-            problems.append(f"label at y = {label_y} has ink on rows {rows[:1]}..{rows[-1:]}")
-    if problems:
-        raise CheckFailed("; ".join(problems))
-
-
-def scenario_scaled(scale):
-    def run(s):
-        w, h = s.d.geometry(s.window)[2:]
-        logical = (588, 328) if s.shift else (572, 316)
-        check(abs(w - logical[0] * scale) <= 1 and abs(h - logical[1] * scale) <= 1,
-              f"the client area is {w}x{h}, expected {logical[0]}x{logical[1]} at {scale}")
-        s.d.run(["xdotool", "mousemove", str(s.d.width - 1), str(s.d.height - 1)])
-        raw = s.raw_shot()
-        check_scaled_layout(s, LogicalImage(raw, scale))
-        if scale == 2:
-            # Sharp text has detail finer than a logical pixel.
-            share, blocks = doubled_blocks(raw, 20 * 2, 42 * 2, 94 * 2, 58 * 2)
-            check(blocks > 20 and share < 0.8,
-                  f"the label text looks pixel-doubled ({share:.0%} of {blocks} blocks uniform)")
-            share, blocks = doubled_blocks(raw, 464 * 2, 10 * 2, 556 * 2, 26 * 2)
-            check(blocks > 20 and share < 0.8,
-                  f"the frame title looks pixel-doubled ({share:.0%} of {blocks} blocks uniform)")
-        ref = reference_file(s, "reference.wav", [])
-        out = s.path("scaled.wav")
-        s.enter_file_name("scaled.wav")  # relative: short whatever $TMPDIR is
-        s.make_file_and_answer("Return")
-        s.wait_run_finished(out, os.path.getsize(ref))
-        check(files_equal(out, ref), "the window's file differs from orvanta-cli's")
-        check_scaled_layout(s, s.shot())
-        s.press("Exit")
-        check(s.exit_status() == 0, "Exit should end with status 0")
-    return run
-
-
-SCENARIOS = {
-    "russian_name": (1.0, scenario_russian_name),
-    "info_in_desktop_font": (1.0, scenario_info_in_desktop_font),
-    "desktop_font_sizes": (1.0, scenario_desktop_font_sizes),
-    "scale_1.25": (1.25, scenario_scaled(1.25)),
-    "scale_1.5": (1.5, scenario_scaled(1.5)),
-    "scale_2": (2.0, scenario_scaled(2.0)),
-}
-
-
-def scaled_screen(name, width, height):
-    # A scaled window needs a screen that holds it.
-    scale = SCENARIOS[name][0]
-    return int(width * scale), int(height * scale)
-
-
-def scaled_session(d, name, args):
-    scale = SCENARIOS[name][0]
-    env = dict(d.env or os.environ)
-    env.pop("QT_SCALE_FACTOR", None)
-    if scale != 1.0:
-        env["QT_SCALE_FACTOR"] = str(scale)
-    d.env = env
-    s = ScaledSession(d, os.path.abspath(args.orvanta), os.path.abspath(args.cli),
-                      args.artifacts, scale=scale, controls=args.controls)
-    # The layout shift follows the logical screen width.
-    s.shift = 4 if int(d.width / scale) > 800 else 0
-    s.banner_y = 183 + (3 * s.shift) // 4
-    return s
-
-
-def main():
-    return run_main({name: run for name, (_, run) in SCENARIOS.items()},
-                    screen=scaled_screen, session=scaled_session)
-
-
-if __name__ == "__main__":
-    sys.exit(main())
+@pytest.mark.parametrize("scale", [1.25, 1.5, 2.0], ids="{:g}".format)
+def test_scaled(session, scale):
+    s = session
+    w, h = s.d.geometry(s.window)[2:]
+    logical = (588, 328) if s.shift else (572, 316)
+    check(abs(w - logical[0] * scale) <= 1 and abs(h - logical[1] * scale) <= 1,
+          f"the client area is {w}x{h}, expected {logical[0]}x{logical[1]} at {scale}")
+    s.d.run(["xdotool", "mousemove", str(s.d.width - 1), str(s.d.height - 1)])
+    raw = s.raw_shot()
+    problems = scaled_layout_problems(s, LogicalImage(raw, scale))
+    check(not problems, "; ".join(problems))
+    if scale == 2:
+        # Sharp text has detail finer than a logical pixel.
+        share, blocks = doubled_blocks(raw, 20 * 2, 42 * 2, 94 * 2, 58 * 2)
+        check(blocks > 20 and share < 0.8,
+              f"the label text looks pixel-doubled ({share:.0%} of {blocks} blocks uniform)")
+        share, blocks = doubled_blocks(raw, 464 * 2, 10 * 2, 556 * 2, 26 * 2)
+        check(blocks > 20 and share < 0.8,
+              f"the frame title looks pixel-doubled ({share:.0%} of {blocks} blocks uniform)")
+    ref = reference_file(s, "reference.wav", [])
+    out = s.path("scaled.wav")
+    s.enter_file_name("scaled.wav")  # relative: short whatever $TMPDIR is
+    s.make_file_and_answer("Return")
+    s.wait_run_finished(out, os.path.getsize(ref))
+    check(files_equal(out, ref), "the window's file differs from orvanta-cli's")
+    problems = scaled_layout_problems(s, s.shot())
+    check(not problems, "; ".join(problems))
+    s.press("Exit")
+    check(s.exit_status() == 0, "Exit should end with status 0")

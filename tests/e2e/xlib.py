@@ -1,73 +1,14 @@
-"""Pixels of a desktop: screenshots (Image), a few pixels read straight from
-the X server (PixelProbe) and the colours the window paints with.
-
-The desktop itself, Xvfb with openbox, is harness.Desktop; its names are
-still found here for older scenario files.
+"""A few requests straight to the X server through libX11 (ctypes), for
+what the command-line tools do too slowly or not at all: reading a few
+pixels (PixelProbe), giving characters keys of their own, and a plain window
+of another client over the screen (Cover).
 """
 
-PANEL = (192, 192, 192)
-SHADOW = (128, 128, 128)
-WHITE = (255, 255, 255)
-RED = (255, 0, 0)
+import ctypes
 
 
-class DesktopError(Exception):
+class XError(Exception):
     pass
-
-
-class Image:
-    """An RGB screenshot, read from a binary PPM."""
-
-    def __init__(self, ppm):
-        # P6 header: magic, width, height, maxval, each followed by whitespace.
-        fields = []
-        pos = 0
-        while len(fields) < 4:
-            while ppm[pos:pos + 1].isspace():
-                pos += 1
-            if ppm[pos:pos + 1] == b"#":
-                pos = ppm.index(b"\n", pos) + 1
-                continue
-            start = pos
-            while not ppm[pos:pos + 1].isspace():
-                pos += 1
-            fields.append(ppm[start:pos])
-        if fields[0] != b"P6" or int(fields[3]) != 255:
-            raise DesktopError(f"unexpected screenshot format {fields!r}")
-        self.width = int(fields[1])
-        self.height = int(fields[2])
-        self.data = ppm[pos + 1:]
-        if len(self.data) < self.width * self.height * 3:
-            raise DesktopError("short screenshot")
-
-    def pixel(self, x, y):
-        if not (0 <= x < self.width and 0 <= y < self.height):
-            raise DesktopError(f"pixel ({x}, {y}) outside {self.width}x{self.height}")
-        i = (y * self.width + x) * 3
-        return tuple(self.data[i:i + 3])
-
-    def region(self, x0, y0, x1, y1):
-        """Pixels of the rectangle, right and bottom edges excluded."""
-        return [self.pixel(x, y) for y in range(y0, y1) for x in range(x0, x1)]
-
-    def crop_bytes(self, x0, y0, x1, y1):
-        rows = []
-        for y in range(y0, y1):
-            i = (y * self.width + x0) * 3
-            rows.append(self.data[i:i + (x1 - x0) * 3])
-        return b"".join(rows)
-
-
-def is_bluish(p):
-    return p[2] >= p[0] + 60 and p[2] >= p[1] + 60
-
-
-def is_dim_grey(p):
-    return max(p) - min(p) <= 24 and max(p) <= 160
-
-
-def is_dark(p):
-    return max(p) <= 100
 
 
 def keysym_of(ch):
@@ -81,7 +22,6 @@ class PixelProbe:
     costs about a tenth of a second, which matters when timing the program."""
 
     def __init__(self, display):
-        import ctypes
         self._ct = ctypes
         x11 = ctypes.CDLL("libX11.so.6")
         x11.XOpenDisplay.restype = ctypes.c_void_p
@@ -103,7 +43,7 @@ class PixelProbe:
         self._x11 = x11
         self._display = x11.XOpenDisplay(display.encode())
         if not self._display:
-            raise DesktopError(f"cannot open display {display}")
+            raise XError(f"cannot open display {display}")
 
     def map_keysyms(self, keysyms):
         """Binds each keysym to a keycode that has none, as xmodmap would."""
@@ -126,7 +66,7 @@ class PixelProbe:
                 if all(table[i * per.value + j] == 0 for j in range(per.value))]
         x11.XFree(table)
         if len(free) < len(keysyms):
-            raise DesktopError("no free keycodes for the characters to type")
+            raise XError("no free keycodes for the characters to type")
         for code, keysym in zip(reversed(free), keysyms):
             syms = (ct.c_ulong * 2)(keysym, keysym)
             x11.XChangeKeyboardMapping(self._display, code, 2, syms, 1)
@@ -158,9 +98,59 @@ class PixelProbe:
             self._x11.XDestroyImage(image)
 
 
-def __getattr__(name):
-    # The desktop and its process handling live in the harness.
-    if name in ("Desktop", "wait_until", "stop_processes", "PR_SET_PDEATHSIG", "_libc"):
-        import harness
-        return getattr(harness, name)
-    raise AttributeError(name)
+class XSetWindowAttributes(ctypes.Structure):
+    _fields_ = [("background_pixmap", ctypes.c_ulong), ("background_pixel", ctypes.c_ulong),
+                ("border_pixmap", ctypes.c_ulong), ("border_pixel", ctypes.c_ulong),
+                ("bit_gravity", ctypes.c_int), ("win_gravity", ctypes.c_int),
+                ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
+                ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int),
+                ("event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
+                ("override_redirect", ctypes.c_int), ("colormap", ctypes.c_ulong),
+                ("cursor", ctypes.c_ulong)]
+
+
+CW_BACK_PIXEL = 1 << 1
+CW_OVERRIDE_REDIRECT = 1 << 9
+
+
+class Cover:
+    """A plain black window of another client over the whole screen, placed
+    by the program itself (override-redirect), so no window manager moves or
+    decorates it. It keeps no copy of what it covers (no backing store, no
+    save-under): going away, it leaves the server to expose what was
+    beneath."""
+
+    def __init__(self, display, width, height):
+        x11 = ctypes.CDLL("libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x11.XCreateWindow.restype = ctypes.c_ulong
+        x11.XCreateWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                      ctypes.c_uint, ctypes.c_uint, ctypes.c_uint, ctypes.c_int,
+                                      ctypes.c_uint, ctypes.c_void_p, ctypes.c_ulong,
+                                      ctypes.POINTER(XSetWindowAttributes)]
+        for name in ("XMapRaised", "XDestroyWindow"):
+            getattr(x11, name).argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self._x11 = x11
+        self._display = x11.XOpenDisplay(display.encode())
+        if not self._display:
+            raise XError(f"cannot open display {display}")
+        attributes = XSetWindowAttributes(background_pixel=0, override_redirect=1)
+        root = x11.XDefaultRootWindow(self._display)
+        # CopyFromParent (0) for depth, class and visual.
+        self._window = x11.XCreateWindow(self._display, root, 0, 0, width, height, 0, 0, 0, None,
+                                         CW_BACK_PIXEL | CW_OVERRIDE_REDIRECT,
+                                         ctypes.byref(attributes))
+        x11.XMapRaised(self._display, self._window)
+        x11.XSync(self._display, 0)
+
+    def remove(self):
+        if self._display:
+            self._x11.XDestroyWindow(self._display, self._window)
+            self._x11.XSync(self._display, 0)
+            self._x11.XCloseDisplay(self._display)
+            self._display = None

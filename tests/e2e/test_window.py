@@ -1,117 +1,25 @@
-#!/usr/bin/env python3
-"""End-to-end scenarios of the orvanta window, driven as a person would.
-
-Usage: orvanta_e2e.py SCENARIO --orvanta PATH --cli PATH --screen WxH
-                      --controls control_places.json [--artifacts DIR]
-
-Each scenario starts a fresh desktop (Xvfb + openbox), starts the program,
-works it with mouse and keyboard, and checks screenshots, files and the exit
-status. Coordinates are client-area pixels of the main window; the
-controls' places come from the table the build exports.
+"""The window driven as a person would: mouse and keyboard under Xvfb and
+openbox, checked by screenshots, the files it writes and its exit status.
+Coordinates are client-area pixels of the main window; the controls' places
+come from the table the build exports.
 """
 
 import os
 import resource
 import signal
 import subprocess
-import sys
-import time
 
-sys.dont_write_bytecode = True  # keep the source tree free of caches
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pytest
 
-from desktop import PANEL, RED, SHADOW, WHITE, DesktopError, is_bluish, is_dark  # noqa: E402
-from harness import (TEXT_HEIGHT, WAVE_PICTURE, CheckFailed, buttons_shown,  # noqa: E402
-                     changed_pixels, check, files_equal, is_blank, is_blue_text, is_dimmed_text,
-                     left_edge,
-                     progress_strip_blank, reference_file, region_count, right_edge, run_main,
-                     set_length_to_ten, thumb_face, wait_until)
+from displays import SCREENS, screen_id
+from layout import (buttons_shown, layout_problems, picture_is_clean,
+                    progress_strip_blank, right_bar_shown, shows_sine, shows_square, wave_picture)
+from pixels import (PANEL, RED, SHADOW, TEXT_HEIGHT, WHITE, changed_pixels, is_blank, is_blue_text,
+                    is_bluish, is_dark, is_dimmed_text, left_edge, region_count, right_edge)
+from processes import wait_until
+from session import check, drag_thumb_to_end, files_equal, reference_file, set_length_to_ten
 
-# Pixel facts of the layout -------------------------------------------------
-
-def wave_picture(img):
-    x, y = WAVE_PICTURE
-    return img.crop_bytes(x, y, x + 32, y + 32)
-
-
-def picture_pixel(img, px, py):
-    return img.pixel(WAVE_PICTURE[0] + px, WAVE_PICTURE[1] + py)
-
-
-def shows_sine(img):
-    return (picture_pixel(img, 29, 9) == RED and picture_pixel(img, 30, 9) == RED
-            and picture_pixel(img, 5, 8) == PANEL and picture_pixel(img, 15, 4) == PANEL)
-
-
-def shows_square(img):
-    return (all(picture_pixel(img, px, 8) == RED for px in range(0, 16))
-            and all(picture_pixel(img, 31, py) == PANEL for py in range(32))
-            and picture_pixel(img, 29, 9) == RED and picture_pixel(img, 20, 15) == PANEL)
-
-
-def picture_is_clean(img):
-    """Only red and panel grey inside, and nothing of it outside the 32 x 32."""
-    x, y = WAVE_PICTURE
-    inside = set(img.region(x, y, x + 32, y + 32))
-    ring = (img.region(x - 1, y - 1, x + 33, y) + img.region(x - 1, y + 32, x + 33, y + 33)
-            + img.region(x - 1, y, x, y + 32) + img.region(x + 32, y, x + 33, y + 32))
-    return inside <= {RED, PANEL} and RED in inside and all(p == PANEL for p in ring)
-
-
-def right_bar_shown(img):
-    return region_count(img, (180, 160, 340, 176), lambda p: p != PANEL) > 100
-
-
-def layout_problems(s, img):
-    """What in img differs from the default window: stereo, 16 bit,
-    22050 samples/s, sine."""
-    problems = []
-
-    def check(condition, message):  # noqa: F811  (collects every layout fault)
-        if not condition:
-            problems.append(message)
-
-    shift = s.shift
-    frame_w = 120 + 4 * shift
-    b = s.banner_y
-    check(img.pixel(300, 10) == PANEL, f"background at (300, 10) is {img.pixel(300, 10)}")
-    frames = [  # x, y, w, h of each sunken frame
-        (438, 6, frame_w, 70), (438, 98, frame_w, 70), (438, 190, frame_w, 90),
-        (345, 6, 80, 70), (10, b - 1, 415, 83)]
-    for x, y, w, h in frames:
-        corners = {"top-left": ((x, y), SHADOW), "top-right": ((x + w, y), WHITE),
-                   "bottom-right": ((x + w, y + h), WHITE), "bottom-left": ((x, y + h), SHADOW)}
-        for name, (at, colour) in corners.items():
-            check(img.pixel(*at) == colour,
-                  f"frame at ({x}, {y}) {name} {at} is {img.pixel(*at)}, expected {colour}")
-        check(img.pixel(x + w + 1, y + h // 2) == PANEL,
-              f"frame at ({x}, {y}) reaches past x = {x + w}")
-    check(shows_sine(img) and picture_is_clean(img), "the sine picture at (372, 34)")
-    check(all(img.pixel(x, b + 82) == WHITE for x in range(11, 425)),
-          f"the banner's bottom row at y = {b + 82} is not all white")
-    check(len(set(img.region(11, b, 425, b + 82))) > 20, "the banner picture is missing")
-    check(img.pixel(10, b + 40) == SHADOW, "the banner frame's left edge")
-
-    options = {"Stereo": (480, 36, True), "Mono": (480, 56, False),
-               "16 Bit": (480, 128, True), "8 Bit": (480, 148, False),
-               "11025": (480, 220, False), "22050": (480, 240, True),
-               "44100": (480, 260, False)}
-    for name, (x, y, chosen) in options.items():
-        ok = is_blue_text(img, x, y) if chosen else is_dimmed_text(img, x, y)
-        check(ok, f"option {name} should be {'blue' if chosen else 'grey'}")
-
-    for label_y in (42, 80, 120, 160):
-        edge = right_edge(img, (0, label_y, 108, label_y + TEXT_HEIGHT), is_dark)
-        check(edge is not None and 94 - shift - 5 <= edge <= 94 - shift - 1,
-              f"label at y = {label_y} ends at x = {edge}, expected just left of {94 - shift}")
-    for value_y in (80, 120, 160):
-        edge = right_edge(img, (96, value_y, 176, value_y + TEXT_HEIGHT), is_bluish)
-        check(edge is not None and 158 <= edge <= 163,
-              f"value text at y = {value_y} ends at x = {edge}, expected just left of 164")
-    check(right_bar_shown(img), "the right frequency bar")
-    check(buttons_shown(img), "the Make File, Exit and Info buttons")
-    check(progress_strip_blank(img), "the progress strip should be blank")
-    return problems
+LEFT_TEXT = (96, 120, 176, 120 + TEXT_HEIGHT)  # the left frequency's value text
 
 
 def check_layout(s, what, ready=lambda img: True, timeout=5):
@@ -128,8 +36,8 @@ def check_layout(s, what, ready=lambda img: True, timeout=5):
         return None if problems else img
     try:
         return wait_until(attempt, timeout, what)
-    except DesktopError:
-        raise CheckFailed(f"{what}: " + "; ".join(problems)) from None
+    except TimeoutError:
+        raise AssertionError(f"{what}: " + "; ".join(problems)) from None
 
 
 # Scenarios ------------------------------------------------------------------
@@ -139,7 +47,9 @@ MWM_FUNC_ALL = 0x1
 MWM_FUNC_MAXIMIZE = 0x10
 
 
-def scenario_layout(s):
+@pytest.mark.parametrize("screen", SCREENS, ids=screen_id, indirect=True)
+def test_layout(session):
+    s = session
     check_layout(s, "the window")
     # Sizable and minimisable but not maximisable: the window asks the window
     # manager for no maximise function.
@@ -150,12 +60,14 @@ def scenario_layout(s):
     # The icon is read once the window is up; the window manager gets it.
     wait_until(lambda: b"Icon (32 x 32)" in s.d.run(["xprop", "-id", str(s.window),
                                                      "_NET_WM_ICON"]).stdout,
-               10, "the window to give the window manager its 32 x 32 icon", error=CheckFailed)
+               10, "the window to give the window manager its 32 x 32 icon", error=AssertionError)
     s.d.close_request(s.window)
     check(s.exit_status() == 0, "closing the window should end with status 0")
 
 
-def scenario_controls(s):
+@pytest.mark.parametrize("screen", SCREENS, ids=screen_id, indirect=True)
+def test_controls(session):
+    s = session
     first = s.shot()
     label_area = (0, 110, 176, 180)
 
@@ -214,12 +126,6 @@ def scenario_controls(s):
     check(s.exit_status() == 0, "Exit should end with status 0")
 
 
-def drag_thumb_to_end(s, bar_y, right=True):
-    x0, x1 = thumb_face(s.shot(), bar_y)
-    # Past the bar's end, but not so far that the thumb snaps back.
-    s.d.drag(s.window, (x0 + x1) // 2, bar_y + 8, 348 if right else 172, bar_y + 8)
-
-
 def make_named_file_like_cli(s, name, cli_options):
     """Types name, runs Make File with OK, and compares with orvanta-cli's
     file for cli_options; then Exit must end the program with status 0."""
@@ -233,7 +139,8 @@ def make_named_file_like_cli(s, name, cli_options):
     check(s.exit_status() == 0, "Exit after a run should end with status 0")
 
 
-def scenario_make_file_default(s):
+def test_make_file_default(session):
+    s = session
     # Nothing typed: the edit's "anyname.wav", in the folder the program was
     # started from.
     ref = reference_file(s, "reference.wav", [])
@@ -255,7 +162,9 @@ def scenario_make_file_default(s):
     check(s.exit_status() == 0, "closing after a run should end with status 0")
 
 
-def scenario_make_file_settings(s):
+@pytest.mark.parametrize("screen", SCREENS, ids=screen_id, indirect=True)
+def test_make_file_settings(session):
+    s = session
     # Mono, 8 bit, 44100, square, 10.0 s, left frequency paged up by 30 Hz
     # and stepped up by 2 Hz with its right arrow.
     for button in ("Output Mode", "Sample Size", "Samples per Second", "Wave"):
@@ -264,26 +173,26 @@ def scenario_make_file_settings(s):
                 and is_blue_text(i, 480, 260) and shows_square(i), "the new choices")
     drag_thumb_to_end(s, 80)
     before = s.shot()
-    for _ in range(3):
-        x, y, w, h = s.place("Left Freq")
-        s.click((x + w - 40, y + h // 2))  # the trough right of the thumb: one page each
-        time.sleep(0.15)
-    for _ in range(2):
-        s.click(s.bar_arrow("Left Freq"))  # the right arrow: one line each
-        time.sleep(0.15)
-    s.wait_shot(lambda i: i.crop_bytes(96, 120, 176, 136) != before.crop_bytes(96, 120, 176, 136),
-                "the left frequency text to change")
+    x, y, w, h = s.place("Left Freq")
+    trough = (x + w - 40, y + h // 2)  # right of the thumb: one page each
+    for where in (trough, trough, trough, s.bar_arrow("Left Freq"), s.bar_arrow("Left Freq")):
+        # Each click is seen in the value text before the next: the right
+        # arrow steps one line.
+        s.click(where)
+        before = s.wait_shot(lambda i, b=before: i.crop_bytes(*LEFT_TEXT) != b.crop_bytes(*LEFT_TEXT),
+                             "the left frequency text to change")
     make_named_file_like_cli(s, "settings.wav", ["--mode", "mono", "--bits", "8", "--rate", "44100",
                                                  "--shape", "square", "--length", "10",
                                                  "--left", "472", "--right", "1000"])
 
 
-def scenario_make_file_extremes(s):
+def test_make_file_extremes(session):
+    s = session
     # Stereo, 8 bit, 11025, the shortest length, left 10000 Hz, right 0 Hz.
     s.press("Sample Size")
-    for _ in range(2):
-        s.press("Samples per Second")
-        time.sleep(0.15)
+    s.press("Samples per Second")
+    s.wait_shot(lambda i: is_blue_text(i, 480, 260), "44100 chosen")
+    s.press("Samples per Second")
     s.wait_shot(lambda i: is_blue_text(i, 480, 148) and is_blue_text(i, 480, 220),
                 "8 bit and 11025 chosen")
     for bar_y, right in ((80, False), (120, True), (160, False)):
@@ -294,12 +203,13 @@ def scenario_make_file_extremes(s):
                     f"the value text at y = {bar_y} to change")
     # At the start of its range the left arrow leaves the length at 0.1 s.
     s.click(s.bar_arrow("Length", right=False))
-    time.sleep(0.2)
+    s.barrier()
     make_named_file_like_cli(s, "extremes.wav", ["--bits", "8", "--rate", "11025", "--length", "0.1",
                                                  "--left", "10000", "--right", "0"])
 
 
-def scenario_length_keys(s):
+def test_length_keys(session):
+    s = session
     set_length_to_ten(s)
     ref = reference_file(s, "reference.wav", ["--length", "10"])
     out = s.path("ten.wav")
@@ -314,7 +224,8 @@ def scenario_length_keys(s):
     check(s.exit_status() == 0, "Exit should end with status 0")
 
 
-def scenario_cancel(s):
+def test_cancel(session):
+    s = session
     out = s.path("cancelled.wav")
     s.enter_file_name("cancelled.wav")
     before = s.shot()
@@ -334,7 +245,8 @@ def scenario_cancel(s):
     check(s.exit_status() == 0, "Exit should end with status 0")
 
 
-def scenario_missing_directory(s):
+def test_missing_directory(session):
+    s = session
     out = s.path(os.path.join("missing", "tone.wav"))
     s.enter_file_name(os.path.join("missing", "tone.wav"))
     s.make_file_and_answer("Return")
@@ -352,7 +264,8 @@ def scenario_missing_directory(s):
     check(s.exit_status() == 0, "Exit after the error box should end with status 0")
 
 
-def scenario_disk_full(s):
+def test_disk_full(session):
+    s = session
     s.enter_file_name("/dev/full")
     s.make_file_and_answer("Return")
     box = s.d.wait_window("Error")
@@ -378,7 +291,9 @@ def limit_file_size():
     signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
 
 
-def scenario_disk_fills_up(s):
+@pytest.mark.program(preexec=limit_file_size)
+def test_disk_fills_up(session):
+    s = session
     out = s.path("cut.wav")
     with open(out, "wb") as f:
         f.write(b"previous file")
@@ -403,7 +318,8 @@ def scenario_disk_fills_up(s):
     check(not left, f"nothing is left beside the file, found {sorted(left)}")
 
 
-def scenario_long_name(s):
+def test_long_name(session):
+    s = session
     # The edit takes at most 77 characters; the file gets the first 77.
     typed = "n" * 90
     ref = reference_file(s, "reference.wav", [])
@@ -416,16 +332,16 @@ def scenario_long_name(s):
     check(s.exit_status() == 0, "Exit should end with status 0")
 
 
-def scenario_accented_name(s):
+def test_accented_name(session):
+    s = session
     # The file on disk carries the name as the person typed it, in the file
     # system's UTF-8.
     ref = reference_file(s, "reference.wav", [])
     name = "ton\u00e9 \u20ac.wav"  # "toné €.wav"
-    folder = os.fsencode(s.d.workdir)
-    before = set(os.listdir(folder))
+    before = s.names()
     s.enter_file_name(name)
     s.make_file_and_answer("Return")
-    made = wait_until(lambda: sorted(set(os.listdir(folder)) - before), 30, "a new file")
+    made = s.wait_new_names(before)
     s.wait_shot(lambda img: buttons_shown(img) and progress_strip_blank(img),
                 "the buttons to come back after the run", 30)
     check(made == [os.fsencode(name)], f"expected the file {os.fsencode(name)!r}, found {made!r}")
@@ -435,7 +351,8 @@ def scenario_accented_name(s):
     check(s.exit_status() == 0, "Exit should end with status 0")
 
 
-def scenario_info(s):
+def test_info(session):
+    s = session
     for key in ("Return", "Escape"):
         s.press("Info")
         dialog = s.d.wait_window("Information")
@@ -480,7 +397,8 @@ def ink_lines(img, box):
     return lines
 
 
-def scenario_info_note(s):
+def test_info_note(session):
+    s = session
     # The note beside OK holds a line break: "Pure tones for testing." over
     # "Free to use and share.", each line centred and as wide as its own
     # words, two texts of nearly the same length.
@@ -503,20 +421,20 @@ def scenario_info_note(s):
     check(s.exit_status() == 0, "Exit should end with status 0")
 
 
-def scenario_decomposed_paste(s):
+def test_decomposed_paste(session):
+    s = session
     # 30 "e" with a separate accent, as a name from another system comes, pasted: 90 bytes,
     # of which the edit keeps the 25 whole characters that fit in its 77
     # bytes, and the file gets that name: 75 bytes ending in the accent.
     ref = reference_file(s, "reference.wav", [])
     name = "e\u0301" * 25
-    folder = os.fsencode(s.d.workdir)
-    before = set(os.listdir(folder))
+    before = s.names()
     s.d.copy("e\u0301" * 30)
     s.press("Filename")
     s.d.key("ctrl+a")
     s.d.key("ctrl+v")
     s.make_file_and_answer("Return")
-    made = wait_until(lambda: sorted(set(os.listdir(folder)) - before), 30, "a new file")
+    made = s.wait_new_names(before)
     check(made == [os.fsencode(name)], f"expected the file {os.fsencode(name)!r}, found {made!r}")
     s.wait_run_finished(os.path.join(s.d.workdir, name), os.path.getsize(ref))
     check(len(made[0]) == 75 and made[0].endswith("\u0301".encode()),
@@ -531,7 +449,8 @@ def ink_tones(img, box):
     return set(img.region(*box)) - {WHITE, PANEL}
 
 
-def scenario_cjk_name(s):
+def test_cjk_name(session):
+    s = session
     # Chinese and Japanese characters, which the window's face lacks, come
     # from the desktop's fallback face, smoothed: dense ones (鬱, 麟, 録)
     # are drawn in many tones of ink, not as black blots.
@@ -552,7 +471,8 @@ def scenario_cjk_name(s):
     check(s.exit_status() == 0, "Exit should end with status 0")
 
 
-def scenario_resize(s):
+def test_resize(session):
+    s = session
     # Resizing moves nothing, and the whole client area is painted again.
     x, y, w, h = s.d.geometry(s.window)
     s.d.run(["wmctrl", "-i", "-r", hex(s.window), "-e", f"0,-1,-1,{w + 100},{h + 60}"])
@@ -587,7 +507,8 @@ def scenario_resize(s):
     check(s.exit_status() == 0, "closing the window should end with status 0")
 
 
-def scenario_two_copies(s):
+def test_two_copies(session):
+    s = session
     # A second copy runs on its own: closing one leaves the other working.
     second = s.d.start([s.orvanta], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     windows = wait_until(lambda: [w for w in s.d.find_windows("Orvanta") if w != s.window],
@@ -605,55 +526,25 @@ def scenario_two_copies(s):
     check(s.exit_status() == 0, "Exit in the second copy should end it with status 0")
 
 
-def scenario_exit(s):
+def test_exit(session):
+    s = session
     s.press("Exit")
     check(s.exit_status() == 0, "Exit should end with status 0")
 
 
-def scenario_close(s):
+def test_close(session):
+    s = session
     s.d.close_request(s.window)
     check(s.exit_status() == 0, "closing the window should end with status 0")
 
 
-def scenario_display_lost(s):
+def test_display_lost(session):
+    s = session
     # The X server goes away under the open window: the program must end
     # with an error status of its own, not crash while tearing down.
-    server = s.d.procs[0]
+    server = s.d.server
     server.kill()
     server.wait(timeout=5)
     status = s.exit_status()
     check(status > 0, f"losing the display should end with an error status, not {status} "
                       f"(a negative status is a death by signal)")
-
-
-SCENARIOS = {
-    "layout": scenario_layout,
-    "controls": scenario_controls,
-    "make_file_default": scenario_make_file_default,
-    "make_file_settings": scenario_make_file_settings,
-    "make_file_extremes": scenario_make_file_extremes,
-    "length_keys": scenario_length_keys,
-    "cancel": scenario_cancel,
-    "missing_directory": scenario_missing_directory,
-    "disk_full": scenario_disk_full,
-    "disk_fills_up": scenario_disk_fills_up,
-    "long_name": scenario_long_name,
-    "accented_name": scenario_accented_name,
-    "info": scenario_info,
-    "info_note": scenario_info_note,
-    "decomposed_paste": scenario_decomposed_paste,
-    "cjk_name": scenario_cjk_name,
-    "resize": scenario_resize,
-    "two_copies": scenario_two_copies,
-    "exit": scenario_exit,
-    "close": scenario_close,
-    "display_lost": scenario_display_lost,
-}
-
-
-def main():
-    return run_main(SCENARIOS, preexec={"disk_fills_up": limit_file_size})
-
-
-if __name__ == "__main__":
-    sys.exit(main())

@@ -1,47 +1,21 @@
-#!/usr/bin/env python3
-"""The window as an assistive tool and its user meet it.
-
-Usage: accessibility_e2e.py SCENARIO --orvanta PATH --cli PATH
-                            [--screen WxH] [--artifacts DIR]
-       accessibility_e2e.py tree --orvanta PATH     (prints the tree)
-
-Each scenario starts a fresh desktop (Xvfb + openbox) with a session bus and
-the AT-SPI bus on it, says a screen reader is running, starts the program
-and reads and works it through AT-SPI (gi's Atspi), as a screen reader
-does; the keyboard scenario types with xdotool as its user would.
+"""The window as an assistive tool and its user meet it: a session bus with
+the AT-SPI bus on the desktop, a screen reader said to be running, and the
+program read and worked through AT-SPI (gi's Atspi) as a screen reader
+does; without one (no_tool), keys move and press nothing.
 """
 
-import contextlib
 import os
 import re
 import subprocess
-import sys
-import time
 
-sys.dont_write_bytecode = True  # keep the source tree free of caches
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pytest
 
-import atspi  # noqa: E402
-from atspi import Reader, wait_focus  # noqa: E402
-from desktop import is_bluish, is_dark  # noqa: E402
-from harness import (TEXT_HEIGHT, AccessibilityBus, AtspiError, Desktop, check,  # noqa: E402
-                     changed_pixels, files_equal, left_edge, reference_file, run_main, wait_until)
+import atspi
+from atspi import CONTROLS, Reader
+from pixels import TEXT_HEIGHT, changed_pixels, is_bluish, left_edge
+from processes import wait_until
+from session import check, files_equal, reference_file
 
-# The eleven controls in reading order: name, role, and the value a small
-# button or bar tells at start.
-CONTROLS = [
-    ("Filename", "text", None),
-    ("Length", "scroll bar", "1.0 Sec"),
-    ("Left Freq", "scroll bar", "440 Hz"),
-    ("Right Freq", "scroll bar", "1000 Hz"),
-    ("Make File", "push button", None),
-    ("Exit", "push button", None),
-    ("Info", "push button", None),
-    ("Wave", "push button", "Sine"),
-    ("Output Mode", "push button", "Stereo"),
-    ("Sample Size", "push button", "16 Bit"),
-    ("Samples per Second", "push button", "22050"),
-]
 
 # Each small button's choices, in the order its presses step through them.
 CHOICES = [
@@ -51,9 +25,6 @@ CHOICES = [
     ("Wave", ["Sine", "Square", "Sine"]),
 ]
 
-# The controls whose focus mark is looked at on screen; their rectangles
-# come from the build's control table.
-MARKED = ("Length", "Make File", "Output Mode")
 
 
 def qt_version(pid):
@@ -79,7 +50,9 @@ def check_controls(r):
                   f"{name} tells {atspi.description(obj)!r}, expected {told!r}")
 
 
-def scenario_drive(s, bus):
+@pytest.mark.a11y_flags("ScreenReaderEnabled")
+def test_drive(session, bus):
+    s = session
     """Names and roles, the small buttons' choices, and a 10.0 s file made
     and the program ended, all through AT-SPI alone."""
     r = Reader(s, bus)
@@ -110,7 +83,7 @@ def scenario_drive(s, bus):
         def told(events, name=name):
             return [e for e in events if e[0].endswith("description") and e[2] == name]
         log.wait(lambda ev: len(told(ev)) >= len(steps) - 1, 5, f"{name}'s changes announced")
-        log.pump(0.2)
+        log.settle(r.control("Filename"))
         count = len(told(log.events))
         check(count == len(steps) - 1, f"{name} announced {count} changes for {len(steps) - 1}")
 
@@ -186,59 +159,10 @@ def scenario_drive(s, bus):
     check(s.exit_status() == 0, "Exit should end with status 0")
 
 
-def ring_drawn(img, rect):
-    """The focus mark: dark pixels in the two-pixel ring just outside rect."""
-    x, y, w, h = rect
-    top = [img.pixel(i, y - 1) for i in range(x, x + w, 3)] + \
-          [img.pixel(i, y - 2) for i in range(x, x + w, 3)]
-    left = [img.pixel(x - 1, j) for j in range(y, y + h)]
-    return all(is_dark(p) for p in top + left)
 
 
-def scenario_tab_path(s, bus):
-    """With a screen reader running, the focus starts on Filename and ten
-    Tabs visit the other controls in reading order, each marked on screen;
-    Shift+Tab goes back; Space presses a small button; a hidden control is
-    skipped."""
-    r = Reader(s, bus)
-    s.d.activate(s.window)
-    wait_focus(r, "Filename", "at start")
-    for i, (name, _, _) in enumerate(CONTROLS[1:]):
-        s.d.key("Tab")
-        wait_focus(r, name, f"Tab {i + 1}")
-        if name in MARKED:
-            s.wait_shot(lambda img: ring_drawn(img, s.place(name)), f"the focus mark on {name}")
-    s.d.key("Tab")
-    wait_focus(r, "Filename", "the eleventh Tab, back at the start")
-    s.d.key("shift+Tab")
-    wait_focus(r, "Samples per Second", "Shift+Tab")
-    s.d.key("shift+Tab")
-    s.d.key("shift+Tab")
-    wait_focus(r, "Output Mode", "two more Shift+Tabs")
-    check(ring_drawn(s.shot(), s.place("Output Mode")), "the focus mark on Output Mode")
-    check(not ring_drawn(s.shot(), s.place("Make File")), "the mark left Make File")
-    s.d.key("space")
-    r.wait_description(r.control("Output Mode"), "Mono", "Output Mode after Space")
-    # In mono the right bar is hidden: Tab goes from Freq to Make File.
-    for _ in range(5):
-        s.d.key("Tab")
-    wait_focus(r, "Freq", "five Tabs on, at the only frequency bar")
-    s.d.key("Tab")
-    wait_focus(r, "Make File", "Tab past the hidden Right Freq bar")
-    s.d.key("space")
-    box = r.box("ATTENTION")
-    check("88292" not in atspi.description(box), "mono halves the default size")
-    check(atspi.description(box) == "The SIZE of the .wav file will be 44192 bytes.",
-          f"the box tells {atspi.description(box)!r}")
-    s.d.key("Escape")
-    r.wait_closed("ATTENTION", "alert")
-    s.d.key("Tab")
-    wait_focus(r, "Exit", "Tab after the box")
-    s.d.key("space")
-    check(s.exit_status() == 0, "Exit by Space should end with status 0")
-
-
-def scenario_no_tool(s, bus):
+def test_no_tool(session, bus):
+    s = session
     """With nothing listening, Tab and Space move and press nothing: the
     frame keeps the focus and not a pixel changes."""
     s.d.activate(s.window)
@@ -248,14 +172,16 @@ def scenario_no_tool(s, bus):
     # The keys are handled before the clicks of the barrier.
     focus_mark = s.barrier()
     after = s.shot()
-    changed = changed_pixels(before, after, (0, 0, after.width, after.height), focus_mark)
+    changed = changed_pixels(before, after, apart_from=focus_mark)
     check(not changed, f"keys changed the window although no tool listens: {changed[:10]}")
     check(not s.d.find_windows("ATTENTION"), "a key pressed a button")
     s.press("Exit")
     check(s.exit_status() == 0, "Exit should end with status 0")
 
 
-def scenario_info_box(s, bus):
+@pytest.mark.a11y_flags("ScreenReaderEnabled")
+def test_info_box(session, bus):
+    s = session
     """The Info dialog's texts and the open-failure box are readable."""
     r = Reader(s, bus)
     atspi.press(r.control("Info"))
@@ -289,41 +215,3 @@ def scenario_info_box(s, bus):
     r.wait_closed("Error", "alert")
     atspi.press(r.control("Exit"))
     check(s.exit_status() == 0, "Exit should end with status 0")
-
-
-SCENARIOS = {
-    "drive": (scenario_drive, True),
-    "tab_path": (scenario_tab_path, True),
-    "info_box": (scenario_info_box, True),
-    "no_tool": (scenario_no_tool, False),
-}
-
-
-def print_tree(orvanta):
-    with Desktop(1024, 768) as d, AccessibilityBus(d.env) as bus:
-        proc = d.start([orvanta], env=bus.env, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL)
-        d.wait_window("Orvanta")
-        app = bus.find_application(proc.pid)
-        time.sleep(1)
-        print(atspi.dump(app))
-
-
-@contextlib.contextmanager
-def on_the_bus(d, name):
-    """The AT-SPI bus on the desktop, with or without a screen reader as the
-    scenario wants it; the program starts on it."""
-    run, screen_reader = SCENARIOS[name]
-    with AccessibilityBus(d.env, screen_reader=screen_reader) as bus:
-        d.env = bus.env
-        yield lambda s: run(s, bus)
-
-
-def main():
-    return run_main(SCENARIOS, around=on_the_bus, errors=(AtspiError,),
-                    artifact_prefix="atspi-", cli_required=False,
-                    commands={"tree": lambda args: print_tree(os.path.abspath(args.orvanta))})
-
-
-if __name__ == "__main__":
-    sys.exit(main())

@@ -1,0 +1,342 @@
+"""The displays the window program runs on: Desktop, Xvfb with openbox on a
+display number the server picks itself (-displayfd), worked with xdotool;
+Weston, a headless weston with a runtime folder and socket of its own. Each
+is a context manager that stops all it started and removes its folder, in
+which the program runs.
+"""
+
+import glob
+import os
+import re
+import select
+import subprocess
+import time
+
+from pixels import Image
+from processes import Running, spawn, stop_processes, wait_until
+from xlib import PixelProbe, keysym_of
+
+
+# The screens the window is tried on: its layout is wider on the first.
+SCREENS = [(1024, 768), (800, 600)]
+
+
+def screen_id(screen):
+    return f"{screen[0]}x{screen[1]}"
+
+
+class DesktopError(Exception):
+    pass
+
+
+class Desktop(Running):
+    """Xvfb + openbox at a given screen size; use as a context manager."""
+
+    def __init__(self, width, height, depth=24):
+        super().__init__("orvanta-e2e-")
+        self.width = width
+        self.height = height
+        self.depth = depth
+        self.env = None
+        self.display = None
+        self._mapped = set()
+
+    def _start(self):
+        # Now and then openbox dies on a fresh server before it manages the
+        # screen, leaving nothing in its log; a second server and window
+        # manager from scratch get past that.
+        try:
+            self._start_once()
+        except DesktopError:
+            stop_processes(self.procs)
+            self._start_once()
+
+    def _spawn(self, argv, preexec_fn=None, **kw):
+        return spawn(argv, self.procs, preexec_fn, **kw)
+
+    def _start_once(self):
+        # -displayfd lets the server choose a free display number itself, so
+        # tests running side by side never collide.
+        read_fd, write_fd = os.pipe()
+        self.server = self._spawn(["Xvfb", "-displayfd", str(write_fd), "-nolisten", "tcp",
+                                   "-screen", "0", f"{self.width}x{self.height}x{self.depth}"],
+                                  pass_fds=(write_fd,), stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        number = b""
+        deadline = time.monotonic() + 15
+        with os.fdopen(read_fd, "rb", buffering=0) as report:
+            while not number.endswith(b"\n"):
+                left = deadline - time.monotonic()
+                if left <= 0 or not select.select([report], [], [], left)[0]:
+                    raise DesktopError("Xvfb did not report a display number")
+                chunk = report.read(16)
+                if not chunk:
+                    break
+                number += chunk
+        if not number.strip():
+            raise DesktopError("Xvfb failed to start")
+        self.display = ":" + number.strip().decode()
+        self.env = dict(os.environ, DISPLAY=self.display)
+        # Keep the program on the X11 platform plugin, whatever the caller has.
+        self.env.pop("QT_QPA_PLATFORM", None)
+        self.env.pop("WAYLAND_DISPLAY", None)
+        self.env["QT_QPA_PLATFORM"] = "xcb"
+        self.env["HOME"] = self.workdir
+        runtime = os.path.join(self.workdir, "runtime")
+        os.makedirs(runtime, 0o700, exist_ok=True)
+        self.env["XDG_RUNTIME_DIR"] = runtime
+        log_path = os.path.join(self.workdir, "openbox.log")
+        statuses = []
+        for attempt in range(2):
+            with open(log_path, "ab") as log:
+                wm = self._spawn(["openbox", "--sm-disable"], env=self.env,
+                                 stdout=subprocess.DEVNULL, stderr=log)
+            try:
+                wait_until(lambda: wm.poll() is not None or self.succeeds(["wmctrl", "-m"]),
+                           20, "openbox to manage the screen", error=DesktopError)
+            except DesktopError:
+                pass
+            if wm.poll() is None and self.succeeds(["wmctrl", "-m"]):
+                return
+            statuses.append(wm.poll())
+        with open(log_path, "rb") as log:
+            raise DesktopError(f"openbox did not start (exit statuses {statuses}): "
+                               + log.read().decode(errors="replace"))
+
+    def run(self, argv, check=True, timeout=15, **kw):
+        result = subprocess.run(argv, env=self.env, stdin=subprocess.DEVNULL,
+                                capture_output=True, timeout=timeout, **kw)
+        if check and result.returncode != 0:
+            raise DesktopError(f"{argv!r} failed ({result.returncode}): "
+                               f"{result.stderr.decode(errors='replace').strip()}")
+        return result
+
+    def succeeds(self, argv, timeout=3):
+        """For polling: true when the command ran and exited 0 in time."""
+        try:
+            return self.run(argv, check=False, timeout=timeout).returncode == 0
+        except subprocess.TimeoutExpired:
+            return False
+
+    def start(self, argv, **kw):
+        """Starts a program on this desktop, in the desktop's own folder."""
+        kw.setdefault("cwd", self.workdir)
+        kw.setdefault("env", self.env)
+        return self._spawn(argv, **kw)
+
+    # Windows -------------------------------------------------------------
+
+    def find_windows(self, title):
+        try:
+            result = self.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
+                              check=False, timeout=5)
+        except subprocess.TimeoutExpired:
+            return []
+        return [int(w) for w in result.stdout.split()]
+
+    def wait_window(self, title, timeout=20):
+        return wait_until(lambda: self.find_windows(title), timeout,
+                          f"a window titled {title!r}")[0]
+
+    def wait_no_window(self, title, timeout=10):
+        wait_until(lambda: not self.find_windows(title), timeout,
+                   f"the window titled {title!r} to go")
+
+    def geometry(self, window):
+        """Client-area position on the screen and size."""
+        out = self.run(["xwininfo", "-id", str(window)]).stdout.decode()
+        values = {}
+        for line in out.splitlines():
+            key, _, value = line.strip().partition(":")
+            values[key] = value.strip()
+        return tuple(int(values[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y",
+                                              "Width", "Height"))
+
+    def property_values(self, window, name):
+        """The numbers of a window property, [] when it is not set."""
+        out = self.run(["xprop", "-id", str(window), name]).stdout.decode()
+        if "=" not in out and "#" not in out:
+            return []
+        tail = out.split("=", 1)[1] if "=" in out else out.split("#", 1)[1]
+        return [int(v.strip(), 0) for v in tail.split(",") if v.strip()]
+
+    def activate(self, window):
+        self.run(["xdotool", "windowactivate", "--sync", str(window)], check=False)
+
+    def close_request(self, window):
+        """Asks the window manager to close the window, as its close box does."""
+        self.run(["wmctrl", "-i", "-c", hex(window)])
+
+    # Screenshots ---------------------------------------------------------
+
+    def screenshot(self, window):
+        """The window's client area; pixel coordinates are client coordinates."""
+        return Image(self.run(["import", "-window", str(window), "-depth", "8", "ppm:-"]).stdout)
+
+    def save_png(self, window, path):
+        self.run(["import", "-window", str(window), f"png:{path}"])
+
+    def screen(self):
+        return Image(self.run(["import", "-window", "root", "-depth", "8", "ppm:-"]).stdout)
+
+    # Input ---------------------------------------------------------------
+
+    def click(self, window, x, y):
+        self.run(["xdotool", "mousemove", "--window", str(window), str(x), str(y),
+                  "click", "1"])
+
+    def drag(self, window, x0, y0, x1, y1, steps=8):
+        self.run(["xdotool", "mousemove", "--window", str(window), str(x0), str(y0),
+                  "mousedown", "1"])
+        for i in range(1, steps + 1):
+            x = x0 + (x1 - x0) * i // steps
+            y = y0 + (y1 - y0) * i // steps
+            self.run(["xdotool", "mousemove", "--window", str(window), str(x), str(y)])
+            time.sleep(0.02)
+        self.run(["xdotool", "mouseup", "1"])
+
+    def key(self, *keys):
+        self.run(["xdotool", "key", "--clearmodifiers", *keys])
+
+    def copy(self, text):
+        """Puts text on the clipboard, as a person copies it elsewhere:
+        xclip holds it until another program takes the clipboard."""
+        holder = self._spawn(["xclip", "-quiet", "-selection", "clipboard", "-i"], env=self.env,
+                             stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL)
+        holder.stdin.write(text.encode())
+        holder.stdin.close()
+        wait_until(lambda: self.run(["xclip", "-selection", "clipboard", "-o"],
+                                    check=False).stdout == text.encode(),
+                   5, "the clipboard to hold the text")
+
+    def type_text(self, text):
+        # Characters that the keyboard map lacks are given keys of their own
+        # first: xdotool would otherwise remap a key for each of them on the
+        # fly, and under load the program now and then misses one.
+        extra = sorted({ch for ch in text if ord(ch) >= 128} - self._mapped)
+        if extra:
+            probe = PixelProbe(self.display)
+            try:
+                probe.map_keysyms([keysym_of(ch) for ch in extra])
+            finally:
+                probe.close()
+            self._mapped.update(extra)
+            time.sleep(0.3)
+        self.run(["xdotool", "type", "--clearmodifiers", "--delay", "5", text])
+
+
+# Variables that would steer a program to another display or platform.
+FOREIGN = ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE",
+           "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS",
+           "QT_WAYLAND_DISABLE_WINDOWDECORATION", "QT_WAYLAND_DECORATION")
+
+
+class Weston(Running):
+    """weston with its headless backend at a given output size and scale;
+    no X server anywhere. self.env names its socket and runtime folder
+    alone; start starts a program with it, in the folder of this display,
+    passing it the descriptor its WAYLAND_DISPLAY goes through."""
+
+    def __init__(self, width, height, scale=1):
+        super().__init__("orvanta-wayland-")
+        self.width = width
+        self.height = height
+        self.scale = scale
+        self.runtime = os.path.join(self.workdir, "rt")
+        os.mkdir(self.runtime, 0o700)
+        os.chmod(self.runtime, 0o700)  # whatever the umask
+        # A socket's path must stay within the 108 bytes of a socket name,
+        # which a long $TMPDIR outgrows: weston and its clients reach the
+        # runtime folder through a descriptor each inherits, by the short
+        # path /proc/self/fd/N.
+        self.runtime_fd = os.open(self.runtime, os.O_PATH | os.O_DIRECTORY)
+        self.socket = "wl"
+        self.env = {k: v for k, v in os.environ.items() if k not in FOREIGN}
+        self.env.update(XDG_RUNTIME_DIR=self.runtime, HOME=self.workdir)
+        self.shots = os.path.join(self.workdir, "shots")
+        os.mkdir(self.shots)
+        self.server = None
+
+    def _start(self):
+        with open(os.path.join(self.workdir, "weston.log"), "wb") as log:
+            self.server = spawn(
+                ["weston", "--backend=headless-backend.so", "--use-pixman", "--debug", "--no-config",
+                 "--idle-time=0", f"--socket={self.socket}", f"--width={self.width}",
+                 f"--height={self.height}", f"--scale={self.scale}"], self.procs,
+                env=dict(self.env, XDG_RUNTIME_DIR=self.short_runtime()), pass_fds=(self.runtime_fd,),
+                stdout=log, stderr=subprocess.STDOUT)
+        path = os.path.join(self.runtime, self.socket)
+        wait_until(lambda: self.server.poll() is not None or os.path.exists(path), 20,
+                   "weston's socket", error=DesktopError)
+        if self.server.poll() is not None:
+            raise DesktopError("weston ended: " + self.log("weston.log"))
+        # An absolute name, which clients take as it is.
+        self.env["WAYLAND_DISPLAY"] = os.path.join(self.short_runtime(), self.socket)
+
+    def short_runtime(self):
+        return f"/proc/self/fd/{self.runtime_fd}"
+
+    def start(self, argv, env=None, **kw):
+        """Starts a program on this display, in the display's own folder."""
+        kw.setdefault("cwd", self.workdir)
+        return spawn(argv, self.procs, env=env or self.env, pass_fds=(self.runtime_fd,), **kw)
+
+    def close(self):
+        super().close()
+        os.close(self.runtime_fd)
+
+    def log(self, name):
+        """The text of a log in this display's folder, "" when there is none."""
+        try:
+            with open(os.path.join(self.workdir, name), "rb") as f:
+                return f.read().decode(errors="replace")
+        except OSError:
+            return ""
+
+    def screenshot(self):
+        """The whole output, from weston's screenshooter, and its PNG file."""
+        for old in glob.glob(os.path.join(self.shots, "*.png")):
+            os.unlink(old)
+        result = subprocess.run(["weston-screenshooter"], cwd=self.shots, env=self.env,
+                                pass_fds=(self.runtime_fd,), stdin=subprocess.DEVNULL,
+                                capture_output=True, timeout=15)
+        pngs = glob.glob(os.path.join(self.shots, "*.png"))
+        if result.returncode != 0 or not pngs:
+            raise DesktopError("weston-screenshooter failed: "
+                               + result.stderr.decode(errors="replace").strip())
+        ppm = subprocess.run(["convert", pngs[0], "-depth", "8", "ppm:-"], capture_output=True,
+                             timeout=15, check=True).stdout
+        return Image(ppm), pngs[0]
+
+
+
+# Wayland protocol logs (WAYLAND_DEBUG=client) ------------------------------
+
+# The protocol log names objects interface@id, or interface#id with the
+# queue before the arrow ("{Default Queue}  -> ") from libwayland 1.23 on.
+AT = "[@#]"
+QUEUE = r"(?:\{[^}]*\} +)?"
+
+
+def toplevels_and_parents(log):
+    """xdg_toplevel ids in creation order, and each set_parent as (child, parent)."""
+    made = re.findall(rf"get_toplevel\(new id xdg_toplevel{AT}(\d+)\)", log)
+    parents = re.findall(rf"xdg_toplevel{AT}(\d+)\.set_parent\(xdg_toplevel{AT}(\d+)\)", log)
+    return made, parents
+
+
+def first_commit(log, start_us):
+    """Seconds from start_us to the first buffer committed to the main
+    window's surface, from the protocol log's stamps (wall-clock
+    microseconds, kept in 32 bits, printed as milliseconds)."""
+    surface = re.search(rf"get_xdg_surface\(new id xdg_surface{AT}\d+, wl_surface{AT}(\d+)\)", log)
+    if not surface:
+        return float("nan")
+    attach = re.search(rf"\[ *(\d+)\.(\d+)\] +{QUEUE}-> wl_surface{AT}{surface.group(1)}\.attach\(wl_buffer",
+                       log)
+    if not attach:
+        return float("nan")
+    stamp_us = int(attach.group(1)) * 1000 + int(attach.group(2))
+    return ((stamp_us - start_us) % 2**32) / 1e6
