@@ -98,6 +98,7 @@ class Desktop(Running):
             except DesktopError:
                 pass
             if wm.poll() is None and self.succeeds(["wmctrl", "-m"]):
+                self.wm = wm
                 return
             statuses.append(wm.poll())
         with open(log_path, "rb") as log:
@@ -133,6 +134,11 @@ class Desktop(Running):
                               check=False, timeout=5)
         except subprocess.TimeoutExpired:
             return []
+        return [int(w) for w in result.stdout.split()]
+
+    def unmapped_windows(self, title):
+        """Windows of that title that exist but are not shown, for reports."""
+        result = self.run(["xdotool", "search", "--name", f"^{title}$"], check=False, timeout=5)
         return [int(w) for w in result.stdout.split()]
 
     def wait_window(self, title, timeout=20):

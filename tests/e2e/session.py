@@ -83,7 +83,13 @@ class Session:
         try:
             self.window = wait_until(shown, 20, "a window titled 'Orvanta'")[0]
         except TimeoutError as e:
-            raise AssertionError(f"{e}; the program's threads: {threads_of(self.proc.pid)}") from None
+            # Which side waits: the program before it maps its window, or the
+            # window manager with a map request of it.
+            wm = getattr(self.d, "wm", None)
+            raise AssertionError(f"{e}; windows of that title not shown: "
+                                 f"{self.d.unmapped_windows('Orvanta')}; the program's threads: "
+                                 f"{threads_of(self.proc.pid)}; the window manager's: "
+                                 f"{threads_of(wm.pid) if wm else 'none'}") from None
         # The first paint is done once the banner's white bottom row is there.
         self.wait_shot(self.banner_drawn, "the first paint", 10)
         return self
