@@ -78,18 +78,19 @@ def zsh_offers(prefix, home, typed, wanted):
     show or the wait runs out."""
     folder = os.path.join(prefix, "share/zsh/vendor-completions")
     session = f"orvanta-zsh-{os.getpid()}"
-    socket = os.path.join(home, "tmux")
-    tmux = ["tmux", "-S", socket]
+    # The socket is named relative to home: a socket's path must fit in 108
+    # bytes, and TMPDIR may be a long folder.
+    tmux = ["tmux", "-S", "tmux"]
     env = environment(prefix, home)
     subprocess.run(tmux + ["new-session", "-d", "-s", session, "-x", "200", "-y", "40", "zsh", "-f"],
-                   env=env, check=True)
+                   env=env, cwd=home, check=True)
     try:
         def screen():
-            return subprocess.run(tmux + ["capture-pane", "-p", "-t", session], env=env,
+            return subprocess.run(tmux + ["capture-pane", "-p", "-t", session], env=env, cwd=home,
                                   capture_output=True, text=True, check=True).stdout
 
         def type_keys(*keys):
-            subprocess.run(tmux + ["send-keys", "-t", session] + list(keys), env=env, check=True)
+            subprocess.run(tmux + ["send-keys", "-t", session] + list(keys), env=env, cwd=home, check=True)
 
         type_keys(f"PS1='ready> '; fpath=({folder} $fpath); autoload -U compinit; compinit -u; print loaded",
                   "Enter")
@@ -101,7 +102,7 @@ def zsh_offers(prefix, home, typed, wanted):
         return await_screen(screen, lambda text: all(w in text.split("orvanta-cli", 1)[-1] for w in wanted),
                             f"zsh to offer {wanted}")
     finally:
-        subprocess.run(tmux + ["kill-server"], env=env, check=False)
+        subprocess.run(tmux + ["kill-server"], env=env, cwd=home, check=False)
 
 
 def await_screen(screen, ready, what, seconds=20):
