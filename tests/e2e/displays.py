@@ -137,9 +137,17 @@ class Desktop(Running):
         return [int(w) for w in result.stdout.split()]
 
     def unmapped_windows(self, title):
-        """Windows of that title that exist but are not shown, for reports."""
+        """Windows of that title that exist but are not shown, with their
+        map state and window manager state, for reports."""
         result = self.run(["xdotool", "search", "--name", f"^{title}$"], check=False, timeout=5)
-        return [int(w) for w in result.stdout.split()]
+        found = []
+        for w in result.stdout.split():
+            info = self.run(["xwininfo", "-id", w], check=False).stdout.decode()
+            state = [line.strip() for line in info.splitlines() if "Map State" in line]
+            props = self.run(["xprop", "-id", w, "WM_STATE", "_NET_WM_STATE", "WM_HINTS"],
+                             check=False).stdout.decode()
+            found.append(f"{w} {state} {' / '.join(props.split())}")
+        return found
 
     def wait_window(self, title, timeout=20):
         return wait_until(lambda: self.find_windows(title), timeout,
@@ -199,7 +207,6 @@ class Desktop(Running):
             x = x0 + (x1 - x0) * i // steps
             y = y0 + (y1 - y0) * i // steps
             self.run(["xdotool", "mousemove", "--window", str(window), str(x), str(y)])
-            time.sleep(0.02)
         self.run(["xdotool", "mouseup", "1"])
 
     def key(self, *keys):
@@ -229,7 +236,8 @@ class Desktop(Running):
             finally:
                 probe.close()
             self._mapped.update(extra)
-            time.sleep(0.3)
+            # map_keysyms returns once the server has the new keys (XSync):
+            # the program's notice of them is queued before any key below.
         self.run(["xdotool", "type", "--clearmodifiers", "--delay", "5", text])
 
 
