@@ -96,7 +96,8 @@ def zsh_offers(prefix, home, typed, wanted):
                   "Enter")
         await_screen(screen, lambda text: "\nloaded" in text, "zsh to load the completions")
         type_keys("clear", "Enter")
-        await_screen(screen, lambda text: "loaded" not in text, "zsh to clear the screen")
+        # Keys typed before the prompt is back would be echoed above it.
+        await_screen(screen, lambda text: text.strip() == "ready>", "zsh's prompt on a clear screen")
         type_keys(f"orvanta-cli {typed}", "Tab")
         # One candidate is put on the line; several are listed below it.
         return await_screen(screen, lambda text: all(w in text.split("orvanta-cli", 1)[-1] for w in wanted),
