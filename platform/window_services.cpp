@@ -151,9 +151,15 @@ int MessageBox(HWND owner, const char* text, const char* caption, unsigned flags
     default:
       break;
   }
+  // The buttons' own words: a desktop's would bring its mnemonics and
+  // translations.
   QPushButton* ok = box.addButton(QMessageBox::Ok);
+  ok->setText(QStringLiteral("OK"));
   QPushButton* cancel = nullptr;
-  if ((flags & MB_TYPEMASK) == MB_OKCANCEL) cancel = box.addButton(QMessageBox::Cancel);
+  if ((flags & MB_TYPEMASK) == MB_OKCANCEL) {
+    cancel = box.addButton(QMessageBox::Cancel);
+    cancel->setText(QStringLiteral("Cancel"));
+  }
   box.setDefaultButton(ok);
   // The focus lands on OK as the box opens, and screen readers read what
   // has the focus: the button carries the question too.
