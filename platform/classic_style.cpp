@@ -1,6 +1,7 @@
 #include "platform/classic_style.h"
 
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QImage>
 #include <QPainter>
@@ -8,6 +9,7 @@
 #include <QScrollBar>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -72,6 +74,8 @@ QIcon StopIcon() {
 }
 
 }  // namespace
+
+int TextLineHeight(const QFontMetrics& metrics) { return metrics.height() + 1; }
 
 ClassicStyle::ClassicStyle() : QProxyStyle(QStyleFactory::create("Windows")) {}
 
@@ -145,6 +149,17 @@ int ClassicStyle::styleHint(StyleHint hint, const QStyleOption* option, const QW
     default:
       return QProxyStyle::styleHint(hint, option, widget, returnData);
   }
+}
+
+QSize ClassicStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contentsSize,
+                                     const QWidget* widget) const {
+  QSize contents = contentsSize;
+  if (type == CT_PushButton) {
+    if (const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option); button && !button->text.isEmpty()) {
+      contents.setHeight(std::max(button->iconSize.height(), TextLineHeight(button->fontMetrics)));
+    }
+  }
+  return QProxyStyle::sizeFromContents(type, option, contents, widget);
 }
 
 int ClassicStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const {

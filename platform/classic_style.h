@@ -6,7 +6,14 @@
 
 #include <QProxyStyle>
 
+class QFontMetrics;
+
 namespace platform_detail {
+
+// The height of a line of text in a button or a box's text: the font's
+// height and a pixel more, however the toolkit rounds a text's box (which
+// changed between its versions).
+int TextLineHeight(const QFontMetrics& metrics);
 
 class ClassicStyle : public QProxyStyle {
  public:
@@ -20,6 +27,8 @@ class ClassicStyle : public QProxyStyle {
                          const QWidget* widget = nullptr) const override;
   int styleHint(StyleHint hint, const QStyleOption* option = nullptr, const QWidget* widget = nullptr,
                 QStyleHintReturn* returnData = nullptr) const override;
+  QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contentsSize,
+                         const QWidget* widget = nullptr) const override;
   int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,
                   const QWidget* widget = nullptr) const override;
 };

@@ -2,12 +2,14 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <chrono>
 
 #include "platform/classic_metrics.h"
+#include "platform/classic_style.h"
 #include "platform/object_table.h"
 #include "platform/qt_bridge.h"
 #include "platform/text_1252.h"
@@ -124,6 +126,16 @@ std::uint32_t GetTickCount() {
   return std::uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
+void SetDesktopEntryName(const char* name) {
+  if (!qApp) return;
+  const QString entry = QString::fromUtf8(name ? name : "");
+  // Wayland's app id, and X11's desktop-file property where Qt sets one;
+  // elsewhere on X11 docks match the window's class, which is the
+  // application's name.
+  QGuiApplication::setDesktopFileName(entry);
+  QCoreApplication::setApplicationName(entry);
+}
+
 int MessageBox(HWND owner, const char* text, const char* caption, unsigned flags) {
   if (!qApp) return 0;
   QWidget* parent = WidgetOf(owner);
@@ -132,6 +144,10 @@ int MessageBox(HWND owner, const char* text, const char* caption, unsigned flags
   box.setWindowTitle(caption ? FromWindows1252(caption) : QString("Error"));
   box.setText(FromWindows1252(text));
   box.setTextFormat(Qt::PlainText);
+  // A line of the text as tall as in the buttons, on every toolkit version.
+  if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+    label->setMinimumHeight(TextLineHeight(label->fontMetrics()));
+  }
   // Screen readers speak the box's question when it opens.
   box.setAccessibleName(box.windowTitle());
   box.setAccessibleDescription(box.text());
