@@ -185,6 +185,15 @@ int MessageBox(HWND owner, const char* text, const char* caption, unsigned flags
   if (!parent || (flags & MB_SYSTEMMODAL)) {
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
   }
+  // The box's native window as shown (the toolkit may make a new one once
+  // it is hidden).
+  const WId boxWindow = box.winId();
   box.exec();
+  // The caller may go on at once without processing events (a file run):
+  // the owner's pixels under the box go back on the screen now, as the
+  // classic system put back the pixels it had saved under a box.
+  if (auto* under = qobject_cast<WindowWidget*>(parent)) {
+    under->ShowSavedUnder(box.frameGeometry(), box.geometry(), boxWindow);
+  }
   return box.clickedButton() == cancel && cancel ? IDCANCEL : IDOK;
 }
