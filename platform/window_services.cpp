@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 #include <chrono>
 
 #include "platform/classic_metrics.h"
@@ -136,6 +137,24 @@ void SetDesktopEntryName(const char* name) {
   QCoreApplication::setApplicationName(entry);
 }
 
+namespace {
+
+class NativeWindowWhenShown : public QObject {
+ public:
+  explicit NativeWindowWhenShown(QWidget& widget) { widget.installEventFilter(this); }
+  WId window = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show) {
+      if (QWindow* native = static_cast<QWidget*>(watched)->windowHandle()) window = native->winId();
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
 int MessageBox(HWND owner, const char* text, const char* caption, unsigned flags) {
   if (!qApp) return 0;
   QWidget* parent = WidgetOf(owner);
@@ -186,14 +205,14 @@ int MessageBox(HWND owner, const char* text, const char* caption, unsigned flags
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
   }
   // The box's native window as shown (the toolkit may make a new one once
-  // it is hidden).
-  const WId boxWindow = box.winId();
+  // it is hidden); asked for only once it is shown, as asking makes one.
+  NativeWindowWhenShown shown(box);
   box.exec();
   // The caller may go on at once without processing events (a file run):
   // the owner's pixels under the box go back on the screen now, as the
   // classic system put back the pixels it had saved under a box.
   if (auto* under = qobject_cast<WindowWidget*>(parent)) {
-    under->ShowSavedUnder(box.frameGeometry(), box.geometry(), boxWindow);
+    under->ShowSavedUnder(box.frameGeometry(), box.geometry(), shown.window);
   }
   return box.clickedButton() == cancel && cancel ? IDCANCEL : IDOK;
 }

@@ -64,7 +64,11 @@ std::vector<QImage> ModalLooks(const std::function<void()>& open) {
     QWidget* modal = QApplication::activeModalWidget();
     if (modal == nullptr || modal == last || !modal->isVisible()) return;
     last = modal;
-    QTest::qWait(50);
+    // Drawn as the user sees it: active, its focus on a button.
+    modal->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(modal));
+    EXPECT_TRUE(QTest::qWaitFor([modal] { return modal->focusWidget() && modal->focusWidget()->hasFocus(); }));
+    QTest::qWait(20);
     looks.push_back(modal->grab().toImage());
     QTest::keyClick(modal, Qt::Key_Return);
   });
