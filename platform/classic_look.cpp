@@ -2,14 +2,14 @@
 
 #include <QApplication>
 #include <QStyle>
-#include <QStyleFactory>
 #include <QWidget>
 
+#include "platform/classic_style.h"
 #include "platform/system_font.h"
 
 namespace platform_detail {
 
-QStyle* NewClassicStyle() { return QStyleFactory::create("Windows"); }
+QStyle* NewClassicStyle() { return new ClassicStyle; }
 
 void KeepClassic(const std::vector<QWidget*>& widgets) {
   // Not the application's style, which a new application style would

@@ -2,12 +2,15 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 #include <chrono>
 
 #include "platform/classic_metrics.h"
+#include "platform/classic_style.h"
 #include "platform/object_table.h"
 #include "platform/qt_bridge.h"
 #include "platform/text_1252.h"
@@ -124,6 +127,34 @@ std::uint32_t GetTickCount() {
   return std::uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
+void SetDesktopEntryName(const char* name) {
+  if (!qApp) return;
+  const QString entry = QString::fromUtf8(name ? name : "");
+  // Wayland's app id, and X11's desktop-file property where Qt sets one;
+  // elsewhere on X11 docks match the window's class, which is the
+  // application's name.
+  QGuiApplication::setDesktopFileName(entry);
+  QCoreApplication::setApplicationName(entry);
+}
+
+namespace {
+
+class NativeWindowWhenShown : public QObject {
+ public:
+  explicit NativeWindowWhenShown(QWidget& widget) { widget.installEventFilter(this); }
+  WId window = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show) {
+      if (QWindow* native = static_cast<QWidget*>(watched)->windowHandle()) window = native->winId();
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
 int MessageBox(HWND owner, const char* text, const char* caption, unsigned flags) {
   if (!qApp) return 0;
   QWidget* parent = WidgetOf(owner);
@@ -132,6 +163,10 @@ int MessageBox(HWND owner, const char* text, const char* caption, unsigned flags
   box.setWindowTitle(caption ? FromWindows1252(caption) : QString("Error"));
   box.setText(FromWindows1252(text));
   box.setTextFormat(Qt::PlainText);
+  // A line of the text as tall as in the buttons, on every toolkit version.
+  if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+    label->setMinimumHeight(TextLineHeight(label->fontMetrics()));
+  }
   // Screen readers speak the box's question when it opens.
   box.setAccessibleName(box.windowTitle());
   box.setAccessibleDescription(box.text());
@@ -151,9 +186,15 @@ int MessageBox(HWND owner, const char* text, const char* caption, unsigned flags
     default:
       break;
   }
+  // The buttons' own words: a desktop's would bring its mnemonics and
+  // translations.
   QPushButton* ok = box.addButton(QMessageBox::Ok);
+  ok->setText(QStringLiteral("OK"));
   QPushButton* cancel = nullptr;
-  if ((flags & MB_TYPEMASK) == MB_OKCANCEL) cancel = box.addButton(QMessageBox::Cancel);
+  if ((flags & MB_TYPEMASK) == MB_OKCANCEL) {
+    cancel = box.addButton(QMessageBox::Cancel);
+    cancel->setText(QStringLiteral("Cancel"));
+  }
   box.setDefaultButton(ok);
   // The focus lands on OK as the box opens, and screen readers read what
   // has the focus: the button carries the question too.
@@ -163,6 +204,15 @@ int MessageBox(HWND owner, const char* text, const char* caption, unsigned flags
   if (!parent || (flags & MB_SYSTEMMODAL)) {
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
   }
+  // The box's native window as shown (the toolkit may make a new one once
+  // it is hidden); asked for only once it is shown, as asking makes one.
+  NativeWindowWhenShown shown(box);
   box.exec();
+  // The caller may go on at once without processing events (a file run):
+  // the owner's pixels under the box go back on the screen now, as the
+  // classic system put back the pixels it had saved under a box.
+  if (auto* under = qobject_cast<WindowWidget*>(parent)) {
+    under->ShowSavedUnder(box.frameGeometry(), box.geometry(), shown.window);
+  }
   return box.clickedButton() == cancel && cancel ? IDCANCEL : IDOK;
 }

@@ -35,3 +35,8 @@ struct TaskInfo {
 // Without a display it prints a clear message on standard error and ends the
 // process with exit code 255.
 TaskInfo InitTask(int& argc, char** argv);
+
+// The name of the program's desktop entry (without ".desktop"), under
+// which docks and task bars find its icon and name whatever the
+// executable is called; given before the first window is made.
+void SetDesktopEntryName(const char* name);

@@ -1,9 +1,12 @@
 #include "platform/window_widget.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QBackingStore>
 #include <QChildEvent>
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QExposeEvent>
+#include <QGuiApplication>
 #include <QHideEvent>
 #include <QMoveEvent>
 #include <QPaintEvent>
@@ -11,8 +14,10 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QShowEvent>
+#include <QTimer>
 #include <QWindow>
 #include <QtMath>
+#include <cstring>
 
 #include "platform/framework.h"
 #include "platform/object_table.h"
@@ -86,6 +91,57 @@ void WindowWidget::ShowNow(const QRect& rect) {
   // Qt may have painted pending areas from the surface along the way; ask
   // again for the ones still waiting for Paint.
   if (!invalid_.isEmpty()) update(invalid_);
+}
+
+void WindowWidget::ShowSaved(const QRect& rect) {
+  shown_.Forget(rect);
+  ShowNow(rect);
+}
+
+namespace {
+
+// The head of an X11 ReparentNotify event, as the display connection hands
+// it over: the window manager gives a window back to the root once it has
+// taken its frame away.
+struct [[gnu::packed]] ReparentNotifyHead {
+  std::uint8_t responseType;
+  std::uint8_t pad;
+  std::uint16_t sequence;
+  std::uint32_t event;
+  std::uint32_t window;
+  std::uint32_t parent;
+};
+static_assert(sizeof(ReparentNotifyHead) == 16);
+constexpr std::uint8_t XReparentNotify = 21;
+
+class FrameGone : public QAbstractNativeEventFilter {
+ public:
+  FrameGone(WId window, QEventLoop& loop) : window_(window), loop_(loop) {}
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    ReparentNotifyHead head;
+    std::memcpy(&head, message, sizeof head);
+    if ((head.responseType & 0x7f) == XReparentNotify && head.window == window_) loop_.quit();
+    return false;
+  }
+
+ private:
+  const WId window_;
+  QEventLoop& loop_;
+};
+
+}  // namespace
+
+void WindowWidget::ShowSavedUnder(const QRect& frame, const QRect& client, WId window) {
+  if (frame != client && QGuiApplication::platformName() == QLatin1String("xcb")) {
+    QEventLoop loop;
+    FrameGone gone(window, loop);
+    QCoreApplication::instance()->installNativeEventFilter(&gone);
+    QTimer::singleShot(500, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    QCoreApplication::instance()->removeNativeEventFilter(&gone);
+  }
+  ShowSaved(QRect(mapFromGlobal(frame.topLeft()), frame.size()));
 }
 
 void WindowWidget::ServePaintRequest() {

@@ -37,6 +37,15 @@ class WindowWidget : public QWidget {
   // differs from what the screen shows is sent; when nothing differs the
   // screen is left alone.
   void ShowNow(const QRect& rect);
+  // A window that covered rect (another window's, say a closed box's) has
+  // gone: the surface is put back there now, as the pixels saved under it,
+  // without a paint request and without processing events.
+  void ShowSaved(const QRect& rect);
+  // The same for a window that has just been hidden, with its frame (and
+  // client area) on the screen and its native window. Where a window
+  // manager framed it, the frame is its to take away: that is awaited
+  // first (for half a second at most), processing no input.
+  void ShowSavedUnder(const QRect& frame, const QRect& client, WId window);
   // The window system reports region of the window exposed: it is erased
   // and painted again.
   void Exposed(const QRegion& region);

@@ -6,6 +6,7 @@
 #include "engine/output/tone_writer.h"
 #include "platform/accessibility.h"
 #include "platform/drawing.h"
+#include "platform/number_text.h"
 #include "platform/window_services.h"
 #include "ui/control_places.h"
 #include "ui/tone_window.h"
@@ -89,7 +90,7 @@ void ToneWindow::ShowProgress() {
   const int cells = ProgressCellsFor(SamplesDone, SamplesTotal);
   const int percent = ProgressPercentFor(cells);
   char percentText[48];
-  const int percentLength = std::snprintf(percentText, sizeof(percentText), "%d %%", percent);
+  const int percentLength = FormatInteger(percentText, sizeof(percentText), percent, 0, " %");
 
   DrawDC = GetDC(HWindow());
   SetBkColor(DrawDC, GetNearestColor(DrawDC, PanelGrey));

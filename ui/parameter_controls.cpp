@@ -1,11 +1,11 @@
 // The seven responses that change a tone setting and redraw the change at
 // once through a DC of their own, where Paint would put it.
-#include <cstdio>
 #include <cstring>
 #include <iterator>
 
 #include "engine/tone_settings.h"
 #include "platform/drawing.h"
+#include "platform/number_text.h"
 #include "platform/window_services.h"
 #include "ui/control_places.h"
 #include "ui/draw_string.h"
@@ -25,7 +25,7 @@ void ToneWindow::DrawValueText(int y, const char* text) {
 void ToneWindow::NewLength(const Message&) {
   const int p = LengthBar->GetPosition();
   LengthSecs = LengthSecsOf(p);
-  std::snprintf(LengthText, sizeof(LengthText), "%5.1f Sec", LengthSecs.ToDouble());
+  FormatReal(LengthText, sizeof(LengthText), LengthSecs.ToDouble(), 5, 1, " Sec");
 
   DrawValueText(painted::LengthRow, LengthText);
   TellValues();
@@ -34,7 +34,7 @@ void ToneWindow::NewLength(const Message&) {
 void ToneWindow::NewLeftFreq(const Message&) {
   const int p = LeftFreqBar->GetPosition();
   LeftFreq = static_cast<std::int16_t>(p);
-  std::snprintf(LeftText, sizeof(LeftText), "%6d Hz", p);
+  FormatInteger(LeftText, sizeof(LeftText), p, 6, " Hz");
 
   DrawValueText(painted::LeftFreqRow, LeftText);
   TellValues();
@@ -43,7 +43,7 @@ void ToneWindow::NewLeftFreq(const Message&) {
 void ToneWindow::NewRightFreq(const Message&) {
   const int p = RightFreqBar->GetPosition();
   RightFreq = static_cast<std::int16_t>(p);
-  std::snprintf(RightText, sizeof(RightText), "%6d Hz", p);
+  FormatInteger(RightText, sizeof(RightText), p, 6, " Hz");
 
   DrawValueText(painted::RightFreqRow, RightText);
   TellValues();

@@ -1,10 +1,9 @@
 // Construction, class settings, set-up and destruction of the main window.
 #include "ui/tone_window.h"
 
-#include <cstdio>
-
 #include "engine/tone_settings.h"
 #include "platform/drawing.h"
+#include "platform/number_text.h"
 #include "platform/resource_store.h"
 #include "platform/window_services.h"
 #include "ui/control_places.h"
@@ -79,9 +78,9 @@ void ToneWindow::SetupWindow() {
 
   // The start-up texts have no leading blanks; the responses write the
   // fixed-width form.
-  std::snprintf(LengthText, sizeof LengthText, "%.1f Sec", defaults.Tenths / 10.0);
-  std::snprintf(LeftText, sizeof LeftText, "%d Hz", defaults.Left);
-  std::snprintf(RightText, sizeof RightText, "%d Hz", defaults.Right);
+  FormatReal(LengthText, sizeof LengthText, defaults.Tenths / 10.0, 0, 1, " Sec");
+  FormatInteger(LeftText, sizeof LeftText, defaults.Left, 0, " Hz");
+  FormatInteger(RightText, sizeof RightText, defaults.Right, 0, " Hz");
 
   WaveBitmap = LoadBitmap(ProgramInstance, "WAVE");
   SineBitmap = LoadBitmap(ProgramInstance, "Sine");
