@@ -1,0 +1,216 @@
+"""The window in a GNOME session on Wayland: mutter, GNOME's compositor,
+headless with a 1024x768 monitor and Xwayland, as the session has them
+(displays.Mutter), the program started with the session's environment
+alone and worked through AT-SPI (the headless compositor has no input
+devices). Where each window lands is read from the screen itself, through
+mutter's screen-cast service: the Info dialog, the size question and the
+open-failure box must each open over the main window, their middle within
+its client area, and the main window must stay where it was.
+
+Each window is found on the screen by its client area, which the same
+program draws pixel for pixel as on the X11 desktop: the pictures to look
+for are taken there first, under Xvfb and openbox.
+
+Prints the platform the program chose (Qt's X11 plugin through Xwayland
+before Qt 6.8, Wayland from 6.8 on) and where each window landed.
+"""
+
+import os
+import re
+import shutil
+import subprocess
+
+import pytest
+
+import atspi
+from processes import wait_until
+from session import Session, check
+
+
+# The rows of each window's client area, as shares of its height, that are
+# looked for on the screen: none that the focus may mark (the boxes' and
+# the dialog's buttons, the main window's Filename, which has the focus
+# and its text cursor when the program takes part in accessibility).
+ROWS = {
+    "Orvanta": (0.25, 1.0),
+    "Information": (0.0, 0.70),
+    "ATTENTION": (0.0, 0.45),
+    "Error": (0.0, 0.45),
+}
+
+
+def x11_pictures(desktop, programs):
+    """The client areas of the main window, the Info dialog and both boxes
+    as the X11 desktop shows them."""
+    # In a GNOME session's settings, which the toolkit's theme follows.
+    desktop.env["XDG_CURRENT_DESKTOP"] = "GNOME"
+    s = Session(desktop, programs.orvanta, programs.cli, controls=programs.controls).start()
+    d = s.d
+    pictures = {"Orvanta": s.shot()}
+
+    def take(title, answer):
+        window = d.wait_window(title)
+        pictures[title] = wait_until(lambda: d.screenshot(window), 5, f"a picture of {title}")
+        d.activate(window)
+        d.key(answer)
+        d.wait_no_window(title)
+    s.press("Info")
+    take("Information", "Return")
+    s.press("Make File")
+    take("ATTENTION", "Escape")
+    s.enter_file_name(os.path.join("missing", "x.wav"))
+    s.press("Make File")
+    take("ATTENTION", "Return")
+    take("Error", "Return")
+    desktop.close_request(s.window)
+    check(s.exit_status() == 0, "the X11 window should close with status 0")
+    return pictures
+
+
+def locate(screen, picture, rows):
+    """The rectangle (x0, y0, x1, y1) where picture stands on screen, or
+    None, judged by the band of its rows given as (top, bottom) shares of
+    its height. The band's row with the most colours finds the
+    candidates; the whole band decides."""
+    top, bottom = (int(picture.height * share) for share in rows)
+    row_bytes = picture.width * 3
+
+    def colours(y):
+        line = picture.crop_bytes(0, y, picture.width, y + 1)
+        return len({line[i:i + 3] for i in range(0, len(line), 3)})
+    probe = max(range(top, bottom), key=colours)
+    row = picture.crop_bytes(0, probe, picture.width, probe + 1)
+    band = picture.data[top * row_bytes:bottom * row_bytes]
+    start = 0
+    while True:
+        at = screen.data.find(row, start)
+        if at < 0:
+            return None
+        start = at + 1
+        if at % 3:
+            continue
+        x = (at // 3) % screen.width
+        y = (at // 3) // screen.width - probe
+        if x + picture.width > screen.width or y < 0 or y + picture.height > screen.height:
+            continue
+        if screen.crop_bytes(x, y + top, x + picture.width, y + bottom) == band:
+            return (x, y, x + picture.width, y + picture.height)
+
+
+def qt_application(bus, pid):
+    """The program's accessible application as Qt serves it: in a GNOME
+    session the toolkit's GTK theme brings GTK's own bridge along, which
+    registers an empty application for the same process."""
+    Atspi = bus.atspi()
+
+    def look():
+        desktop = Atspi.get_desktop(0)
+        for i in range(desktop.get_child_count()):
+            app = desktop.get_child_at_index(i)
+            try:
+                if app is not None and app.get_process_id() == pid and \
+                        app.get_toolkit_name() == "Qt" and app.get_child_count() > 0:
+                    return app
+            except Exception:
+                continue
+        return None
+    return wait_until(look, 20, f"the Qt application of process {pid}")
+
+
+def platform_of(pid):
+    with open(f"/proc/{pid}/maps") as f:
+        maps = f.read()
+    qt = re.search(r"libQt6Core\.so\.(6\.\d+)", maps)
+    plugin = "xcb" if "libqxcb" in maps else "wayland" if "libqwayland" in maps else "?"
+    return plugin, tuple(int(v) for v in qt.group(1).split(".")) if qt else None
+
+
+def test_dialogs_over_window(programs, desktop, mutter, bus, request):
+    m = mutter
+    pictures = x11_pictures(desktop, programs)
+    shots = []
+    last = []
+
+    def screen_with(title):
+        def look():
+            img, png = m.screenshot()
+            last[:] = [png]
+            where = locate(img, pictures[title], ROWS[title])
+            if where:
+                keep = os.path.join(m.workdir, f"{len(shots)}-{title}.png")
+                shutil.copy(png, keep)
+                shots.append(keep)
+            return where
+        return wait_until(look, 30, f"{title} on mutter's screen")
+
+    env = dict(m.env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+    err = open(os.path.join(m.workdir, "stderr.txt"), "wb")
+    proc = m.start([programs.orvanta], env, stdout=subprocess.DEVNULL, stderr=err)
+    err.close()
+    try:
+        app = qt_application(bus, proc.pid)
+        main = screen_with("Orvanta")
+        plugin, qt = platform_of(proc.pid)
+        print(f"gnome: Qt {qt} chose {plugin}; main window's client area at {main}")
+        check(plugin == ("wayland" if qt >= (6, 8) else "xcb"),
+              f"Qt {qt} should run on {'Wayland' if qt >= (6, 8) else 'Xwayland'} here, not {plugin}")
+
+        def showing(obj):
+            return atspi.has_state(obj, "showing")
+
+        def control(name):
+            return atspi.find(app, name, predicate=showing, timeout=20)
+
+        def over_main(title, opened):
+            where = screen_with(title)
+            middle = ((where[0] + where[2]) // 2, (where[1] + where[3]) // 2)
+            print(f"gnome: {title} at {where}")
+            check(main[0] <= middle[0] < main[2] and main[1] <= middle[1] < main[3],
+                  f"{title} should open over the main window (client area {main}); "
+                  f"it is at {where}")
+            return opened()
+
+        def box(title, role):
+            return atspi.find(app, title, role, showing, 20)
+
+        def answer(window, title, role):
+            atspi.press(atspi.find(window, "OK", "push button"))
+            wait_until(lambda: not atspi.find_all(app, title, role, showing), 20,
+                       f"{title} to close")
+
+        atspi.press(control("Info"))
+        dialog = over_main("Information", lambda: box("Information", "dialog"))
+        answer(dialog, "Information", "dialog")
+        check(screen_with("Orvanta") == main, "the main window moved while the Info dialog was open")
+
+        atspi.set_text(control("Filename"), os.path.join("missing", "x.wav"))
+        atspi.press(control("Make File"))
+        question = over_main("ATTENTION", lambda: box("ATTENTION", "alert"))
+        answer(question, "ATTENTION", "alert")
+        error = over_main("Error", lambda: box("Error", "alert"))
+        answer(error, "Error", "alert")
+        atspi.press(control("Exit"))
+        try:
+            status = proc.wait(timeout=15)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("Exit did not end the program")
+        check(status == 0, f"Exit should end with status 0, not {status}")
+        keep_shots(programs, shots, None)
+    except BaseException:
+        keep_shots(programs, shots + last, request.node.name)
+        if programs.artifacts:
+            for name in ("stderr.txt", "mutter.log"):
+                with open(os.path.join(programs.artifacts, f"gnome-{name}"), "w") as f:
+                    f.write(m.log(name)[-200000:])
+        raise
+
+
+def keep_shots(programs, shots, failure):
+    """The screenshots taken, into the artifacts folder on a failure, or
+    into the folder --gnome-screenshots names."""
+    folder = programs.artifacts if failure else programs.gnome_screenshots
+    if not folder:
+        return
+    os.makedirs(folder, exist_ok=True)
+    for path in shots:
+        shutil.copy(path, os.path.join(folder, ("gnome-" if failure else "") + os.path.basename(path)))
