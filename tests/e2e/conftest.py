@@ -113,10 +113,10 @@ def weston(scale):
 
 
 @pytest.fixture
-def mutter():
-    """GNOME's compositor, headless at 1024x768, with Xwayland and its
-    screen-cast service."""
-    with Mutter(*SCREENS[0]) as m:
+def mutter(scale):
+    """GNOME's compositor, headless at 1024x768 logical pixels and the
+    monitor's scale, with Xwayland and its screen-cast service."""
+    with Mutter(*SCREENS[0], scale=scale) as m:
         yield m
 
 

@@ -369,10 +369,11 @@ class Mutter(Running):
                "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME",
                "GDK_BACKEND", "GSETTINGS_BACKEND")
 
-    def __init__(self, width, height):
+    def __init__(self, width, height, scale=1):
         super().__init__("orvanta-mutter-")
         self.width = width
         self.height = height
+        self.scale = scale
         self.runtime = os.path.join(self.workdir, "rt")
         os.mkdir(self.runtime, 0o700)
         os.chmod(self.runtime, 0o700)  # whatever the umask
@@ -410,11 +411,27 @@ class Mutter(Running):
         names = os.path.join(self.workdir, "displays")
         report = (f'printf "%s\\n%s\\n%s\\n" "$WAYLAND_DISPLAY" "$DISPLAY" "$XAUTHORITY" '
                   f'> "{names}.new" && mv "{names}.new" "{names}" && exec sleep infinity')
+        # Xwayland's sockets go where every X server's do; mutter wants the
+        # folder there, as a server that starts first makes it.
+        if not os.path.isdir("/tmp/.X11-unix"):
+            os.makedirs("/tmp/.X11-unix", exist_ok=True)
+            os.chmod("/tmp/.X11-unix", 0o1777)
+        mutter_env = dict(self.env)
+        if self.scale != 1:
+            # A fractional scale needs the monitor's framebuffer scaled,
+            # still an experimental feature of mutter's; its settings come
+            # from a key file of the session's own.
+            settings = os.path.join(self.workdir, "config", "glib-2.0", "settings")
+            os.makedirs(settings)
+            with open(os.path.join(settings, "keyfile"), "w") as f:
+                f.write("[org/gnome/mutter]\nexperimental-features=['scale-monitor-framebuffer']\n")
+            mutter_env.update(GSETTINGS_BACKEND="keyfile",
+                              XDG_CONFIG_HOME=os.path.join(self.workdir, "config"))
         with self._log("mutter.log") as log:
             self.server = spawn(["mutter", "--headless", "--virtual-monitor",
-                                 f"{self.width}x{self.height}", "--wayland-display=wl",
-                                 "--", "sh", "-c", report], self.procs, env=self.env,
-                                cwd=self.workdir, stdout=log, stderr=log)
+                                 f"{round(self.width * self.scale)}x{round(self.height * self.scale)}",
+                                 "--wayland-display=wl", "--", "sh", "-c", report], self.procs,
+                                env=mutter_env, cwd=self.workdir, stdout=log, stderr=log)
         wait_until(lambda: self.server.poll() is not None or os.path.exists(names), 30,
                    "mutter's displays", error=DesktopError)
         if self.server.poll() is not None:
@@ -423,6 +440,29 @@ class Mutter(Running):
             wayland, display, xauthority = f.read().split("\n")[:3]
         self.env.update(WAYLAND_DISPLAY=os.path.join(self.runtime, wayland), DISPLAY=display,
                         XAUTHORITY=xauthority)
+        if self.scale != 1:
+            self._set_scale()
+
+    def _set_scale(self):
+        """Gives the monitor the scale, through mutter's display settings."""
+        from gi.repository import GLib
+        bus = self._bus()
+
+        def call(method, args, reply):
+            return bus.call_sync("org.gnome.Mutter.DisplayConfig", "/org/gnome/Mutter/DisplayConfig",
+                                 "org.gnome.Mutter.DisplayConfig", method, args,
+                                 GLib.VariantType(reply) if reply else None, 0, 15000,
+                                 None).unpack()
+        serial, monitors, _, _ = call("GetCurrentState", None,
+                                      "(ua((ssss)a(siiddada{sv})a{sv})a(iiduba(ssss)a{sv})a{sv})")
+        (connector, *_), modes, _ = monitors[0]
+        mode, _, _, _, _, scales, _ = next(m for m in modes if m[6].get("is-current"))
+        if not any(abs(v - self.scale) < 1e-6 for v in scales):
+            raise DesktopError(f"mutter offers the scales {scales}, not {self.scale}")
+        call("ApplyMonitorsConfig",
+             GLib.Variant("(uua(iiduba(ssa{sv}))a{sv})",
+                          (serial, 1, [(0, 0, self.scale, 0, True, [(connector, mode, {})])],
+                           {})), None)
 
     def start(self, argv, env=None, **kw):
         """Starts a program in this session, in its own folder."""

@@ -11,8 +11,14 @@ Each window is found on the screen by its client area, which the same
 program draws pixel for pixel as on the X11 desktop: the pictures to look
 for are taken there first, under Xvfb and openbox.
 
+At 150 % (mutter's fractional scaling) the window's labels on the screen
+are held against those Qt draws at that scale on X11: the same on Qt 6.8,
+which draws at the monitor's scale itself; soft before 6.8, where the
+compositor resizes a picture drawn at another scale, as the README says.
+
 Prints the platform the program chose (Qt's X11 plugin through Xwayland
-before Qt 6.8, Wayland from 6.8 on) and where each window landed.
+before Qt 6.8, Wayland from 6.8 on), where each window landed, and how
+much of the scaled window differs from Qt's own drawing at that scale.
 """
 
 import os
@@ -23,6 +29,7 @@ import subprocess
 import pytest
 
 import atspi
+from pixels import PANEL, WHITE
 from processes import wait_until
 from session import Session, check
 
@@ -214,3 +221,112 @@ def keep_shots(programs, shots, failure):
     os.makedirs(folder, exist_ok=True)
     for path in shots:
         shutil.copy(path, os.path.join(folder, ("gnome-" if failure else "") + os.path.basename(path)))
+
+
+def labels(img, origin, scale):
+    """The band of the labels "Filename:" to "Right Freq:", in screen
+    pixels of the client area at origin."""
+    x0, y0 = origin
+    return (int(x0 + 14 * scale), int(y0 + 38 * scale), int(x0 + 100 * scale), int(y0 + 176 * scale))
+
+
+def differing(a, a_origin, b, b_origin, width, height):
+    """How many pixels of two client areas of that size differ."""
+    return sum(a.pixel(a_origin[0] + x, a_origin[1] + y) != b.pixel(b_origin[0] + x, b_origin[1] + y)
+               for y in range(height) for x in range(width))
+
+
+def soft_share(img, origin, scale):
+    """Of the pixels of the labels "Filename:" to "Right Freq:" that are
+    not the panel's grey, the share that is not black either: the window
+    draws its text without smoothing, so a share above 0 is text that the
+    compositor resized."""
+    x0, y0, x1, y1 = labels(img, origin, scale)
+    black = between = 0
+    for y in range(y0, y1):
+        for x in range(x0, x1):
+            c = img.pixel(x, y)
+            if c == (0, 0, 0):
+                black += 1
+            elif c != PANEL:
+                between += 1
+    return between / max(1, black + between)
+
+
+def edit_origin(screen, scale):
+    """The client area's origin, from the Filename edit's white inside
+    (about 157 of its 160 pixels wide, 41 below the client area's top and
+    111 right of its left edge), which stays white however the
+    compositor resizes the window; None while it is not on the screen."""
+    white = bytes(WHITE)
+    for y in range(screen.height):
+        line = screen.crop_bytes(0, y, screen.width, y + 1)
+        x = 0
+        while x < screen.width:
+            if line[3 * x:3 * x + 3] != white:
+                x += 1
+                continue
+            end = x
+            while end < screen.width and line[3 * end:3 * end + 3] == white:
+                end += 1
+            if 150 * scale <= end - x <= 160 * scale:
+                return (round(x - 111.5 * scale), round(y - 41.5 * scale))
+            x = end
+    return None
+
+
+@pytest.mark.parametrize("scale", [1.5], ids="scale_{}".format)
+def test_fractional_scale(programs, desktop, mutter, scale):
+    """At 150 % (mutter's fractional scaling), the window as Qt draws it at
+    that scale on X11 (QT_SCALE_FACTOR), against the screen: Qt 6.8 draws
+    at the monitor's scale itself, so its text is as sharp; before 6.8 the
+    compositor resizes a picture drawn at another scale, and the text is
+    soft, as the README says."""
+    m = mutter
+    s = Session(desktop, programs.orvanta, programs.cli, scale=scale,
+                controls=programs.controls).start()
+    # The client area once the whole default window is painted, and where
+    # the labels' band stands in it.
+    reference = s.raw_shot()
+    desktop.close_request(s.window)
+    check(s.exit_status() == 0, "the X11 window should close with status 0")
+    sharp = soft_share(reference, (0, 0), scale)
+
+    err = open(os.path.join(m.workdir, "stderr.txt"), "wb")
+    proc = m.start([programs.orvanta], stdout=subprocess.DEVNULL, stderr=err)
+    err.close()
+    # The window's lower part (below the Filename, which has the focus)
+    # as X11 shows it at this scale, if the compositor shows it so.
+    rows = (0.25, 1.0)
+
+    def painted():
+        img, png = m.screenshot()
+        return (img, png) if locate(img, reference, rows) or edit_origin(img, scale) else None
+    img, png = wait_until(painted, 30, "the window on mutter's screen")
+    plugin, qt = platform_of(proc.pid)
+    where = locate(img, reference, rows)
+    origin = where[:2] if where else edit_origin(img, scale)
+    # The edit's inside gives the origin to a pixel or two: the labels'
+    # band decides.
+    x0, y0, x1, y1 = labels(reference, (0, 0), scale)
+    label_changes, origin = min(
+        (differing(reference, (x0, y0), img, (origin[0] + dx + x0, origin[1] + dy + y0),
+                   x1 - x0, y1 - y0), (origin[0] + dx, origin[1] + dy))
+        for dx in range(-2, 3) for dy in range(-2, 3))
+    soft = soft_share(img, origin, scale)
+    changes = differing(reference, (0, 0), img, origin, reference.width, reference.height)
+    print(f"gnome: Qt {qt} on {plugin} at {scale}: client area at {origin}, {changes} of its "
+          f"{reference.width * reference.height} pixels and {label_changes} of the labels' "
+          f"{(x1 - x0) * (y1 - y0)} not as on X11 at QT_SCALE_FACTOR={scale}; share of soft label "
+          f"pixels {soft:.3f} (on X11: {sharp:.3f})")
+    if programs.gnome_screenshots:
+        os.makedirs(programs.gnome_screenshots, exist_ok=True)
+        shutil.copy(png, os.path.join(programs.gnome_screenshots, f"scale-{scale}.png"))
+    check(sharp == 0, f"Qt should draw the labels unsmoothed at {scale} on X11 ({sharp:.3f})")
+    if qt >= (6, 8):
+        check(label_changes == 0, f"Qt {qt} should show its labels at {scale} as it draws them "
+                                  f"on X11 at that scale ({label_changes} pixels differ)")
+    else:
+        check(soft > 0.2, f"Qt {qt}'s labels at {scale} are sharp ({soft:.3f}): the README says otherwise")
+    proc.terminate()
+    proc.wait(timeout=15)
