@@ -5,7 +5,10 @@ alone and worked through AT-SPI (the headless compositor has no input
 devices). Where each window lands is read from the screen itself, through
 mutter's screen-cast service: the Info dialog, the size question and the
 open-failure box must each open over the main window, their middle within
-its client area, and the main window must stay where it was.
+its client area, and the main window must stay where it was. Through
+Xwayland, mutter must allow no maximising of the main window, no
+minimising or maximising of the dialog and the boxes, and no closing of the
+Info dialog (_NET_WM_ALLOWED_ACTIONS, which its title bars follow).
 
 Each window is found on the screen by its client area, which the same
 program draws pixel for pixel as on the X11 desktop: the pictures to look
@@ -124,6 +127,36 @@ def qt_application(bus, pid):
     return wait_until(look, 20, f"the Qt application of process {pid}")
 
 
+def allowed_actions(m, title):
+    """What mutter lets the user do with the X11 window of that title
+    (_NET_WM_ALLOWED_ACTIONS, less the prefix): its title bar's buttons
+    and menu follow it."""
+    windows = m.x11(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"]).split()
+    check(windows, f"no X11 window titled {title!r} on Xwayland")
+    out = m.x11(["xprop", "-id", windows[0], "_NET_WM_ALLOWED_ACTIONS"])
+    return {name.strip().removeprefix("_NET_WM_ACTION_") for name in out.partition("=")[2].split(",")
+            if name.strip()}
+
+
+# What each window's title bar must not offer, and what it must: the main
+# window can be minimised but not maximised; no dialog or box can be either,
+# and the Info dialog has no close box.
+TITLE_BARS = {
+    "Orvanta": ({"MAXIMIZE_HORZ", "MAXIMIZE_VERT"}, {"MINIMIZE", "CLOSE"}),
+    "Information": ({"MINIMIZE", "MAXIMIZE_HORZ", "MAXIMIZE_VERT", "CLOSE"}, set()),
+    "ATTENTION": ({"MINIMIZE", "MAXIMIZE_HORZ", "MAXIMIZE_VERT"}, set()),
+    "Error": ({"MINIMIZE", "MAXIMIZE_HORZ", "MAXIMIZE_VERT"}, set()),
+}
+
+
+def title_bar(m, title):
+    allowed = allowed_actions(m, title)
+    banned, needed = TITLE_BARS[title]
+    print(f"gnome: {title} allows {sorted(allowed)}")
+    check(not allowed & banned and needed <= allowed,
+          f"mutter lets {title} be {sorted(allowed & banned)} and not {sorted(needed - allowed)}")
+
+
 def platform_of(pid):
     with open(f"/proc/{pid}/maps") as f:
         maps = f.read()
@@ -159,6 +192,8 @@ def test_dialogs_over_window(programs, desktop, mutter, bus, request):
         main = screen_with("Orvanta")
         plugin, qt = platform_of(proc.pid)
         print(f"gnome: Qt {qt} chose {plugin}; main window's client area at {main}")
+        if plugin == "xcb":
+            title_bar(m, "Orvanta")
         check(plugin == ("wayland" if qt >= (6, 8) else "xcb"),
               f"Qt {qt} should run on {'Wayland' if qt >= (6, 8) else 'Xwayland'} here, not {plugin}")
 
@@ -170,6 +205,8 @@ def test_dialogs_over_window(programs, desktop, mutter, bus, request):
 
         def over_main(title, opened):
             where = screen_with(title)
+            if plugin == "xcb":
+                title_bar(m, title)
             middle = ((where[0] + where[2]) // 2, (where[1] + where[3]) // 2)
             print(f"gnome: {title} at {where}")
             check(main[0] <= middle[0] < main[2] and main[1] <= middle[1] < main[3],
