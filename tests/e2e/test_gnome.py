@@ -8,7 +8,9 @@ open-failure box must each open over the main window, their middle within
 its client area, and the main window must stay where it was. Through
 Xwayland, mutter must allow no maximising of the main window, no
 minimising or maximising of the dialog and the boxes, and no closing of the
-Info dialog (_NET_WM_ALLOWED_ACTIONS, which its title bars follow).
+Info dialog (_NET_WM_ALLOWED_ACTIONS, which its title bars follow). On
+Wayland, each of them must be attached to the main window and say it is a
+modal dialog (xdg-dialog, read from the client's protocol log).
 
 Each window is found on the screen by its client area, which the same
 program draws pixel for pixel as on the X11 desktop: the pictures to look
@@ -32,6 +34,7 @@ import subprocess
 import pytest
 
 import atspi
+from displays import AT
 from pixels import PANEL, WHITE
 from processes import wait_until
 from session import Session, check
@@ -157,6 +160,27 @@ def title_bar(m, title):
           f"mutter lets {title} be {sorted(allowed & banned)} and not {sorted(needed - allowed)}")
 
 
+def modal_dialogs(log, title):
+    """On Wayland, the newest toplevel (the window just opened) is attached
+    to the first (the main window) and says it is a modal dialog, through
+    the xdg-dialog protocol, which mutter places over its parent. Object
+    ids are used again once freed: each request counts only after the
+    object it names was made."""
+    made = list(re.finditer(rf"get_toplevel\(new id xdg_toplevel{AT}(\d+)\)", log))
+    check(len(made) >= 2, f"{title} should be a toplevel of its own ({len(made)} made)")
+    main, newest = made[0].group(1), made[-1].group(1)
+    after = log[made[-1].end():]
+    parent = re.search(rf"xdg_toplevel{AT}{newest}\.set_parent\(xdg_toplevel{AT}{main}\)", after)
+    dialog = re.search(rf"get_xdg_dialog\(new id xdg_dialog_v1{AT}(\d+), xdg_toplevel{AT}{newest}\)",
+                       after)
+    modal = dialog and re.search(rf"xdg_dialog_v1{AT}{dialog.group(1)}\.set_modal\(\)",
+                                 after[dialog.end():])
+    print(f"gnome: {title} is toplevel {newest}: attached to the main window {bool(parent)}, "
+          f"modal dialog {bool(modal)}")
+    check(parent and modal, f"{title} should be a modal dialog of the main window "
+                            f"(attached: {bool(parent)}, modal: {bool(modal)})")
+
+
 def platform_of(pid):
     with open(f"/proc/{pid}/maps") as f:
         maps = f.read()
@@ -183,7 +207,7 @@ def test_dialogs_over_window(programs, desktop, mutter, bus, request):
             return where
         return wait_until(look, 30, f"{title} on mutter's screen")
 
-    env = dict(m.env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+    env = dict(m.env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", WAYLAND_DEBUG="client")
     err = open(os.path.join(m.workdir, "stderr.txt"), "wb")
     proc = m.start([programs.orvanta], env, stdout=subprocess.DEVNULL, stderr=err)
     err.close()
@@ -207,6 +231,8 @@ def test_dialogs_over_window(programs, desktop, mutter, bus, request):
             where = screen_with(title)
             if plugin == "xcb":
                 title_bar(m, title)
+            else:
+                modal_dialogs(m.log("stderr.txt"), title)
             middle = ((where[0] + where[2]) // 2, (where[1] + where[3]) // 2)
             print(f"gnome: {title} at {where}")
             check(main[0] <= middle[0] < main[2] and main[1] <= middle[1] < main[3],
