@@ -12,6 +12,9 @@ Info dialog (_NET_WM_ALLOWED_ACTIONS, which its title bars follow). On
 Wayland, each of them must be attached to the main window and say it is a
 modal dialog (xdg-dialog, read from the client's protocol log).
 
+Where the session's X11 display does not answer, the window comes up on
+Wayland without a word about it.
+
 Each window is found on the screen by its client area, which the same
 program draws pixel for pixel as on the X11 desktop: the pictures to look
 for are taken there first, under Xvfb and openbox.
@@ -185,7 +188,8 @@ def platform_of(pid):
     with open(f"/proc/{pid}/maps") as f:
         maps = f.read()
     qt = re.search(r"libQt6Core\.so\.(6\.\d+)", maps)
-    plugin = "xcb" if "libqxcb" in maps else "wayland" if "libqwayland" in maps else "?"
+    # Qt loads a second plugin only when the first could not start.
+    plugin = "wayland" if "libqwayland" in maps else "xcb" if "libqxcb" in maps else "?"
     return plugin, tuple(int(v) for v in qt.group(1).split(".")) if qt else None
 
 
@@ -393,3 +397,39 @@ def test_fractional_scale(programs, desktop, mutter, scale):
         check(soft > 0.2, f"Qt {qt}'s labels at {scale} are sharp ({soft:.3f}): the README says otherwise")
     proc.terminate()
     proc.wait(timeout=15)
+
+
+def unused_x_display():
+    """An X display name that no server holds: no lock file, no socket."""
+    with open("/proc/net/unix") as f:
+        listed = f.read()
+    for n in range(87, 1000):
+        socket = f"/tmp/.X11-unix/X{n}"
+        if not os.path.exists(f"/tmp/.X{n}-lock") and not os.path.exists(socket) \
+                and socket not in listed:
+            return f":{n}"
+    raise AssertionError("no unused X display number")
+
+
+def test_without_xwayland(programs, mutter, bus):
+    """A GNOME session whose X11 display does not answer: the window comes
+    up on Wayland, and nothing of the X11 attempt reaches its output."""
+    m = mutter
+    env = dict(m.env, DISPLAY=unused_x_display(), QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+    err_path = os.path.join(m.workdir, "stderr.txt")
+    with open(err_path, "wb") as err:
+        proc = m.start([programs.orvanta], env, stdout=subprocess.DEVNULL, stderr=err)
+    app = qt_application(bus, proc.pid)
+    atspi.find(app, "Orvanta", "frame", lambda o: atspi.has_state(o, "showing"), 20)
+    plugin, qt = platform_of(proc.pid)
+    atspi.press(atspi.find(app, "Exit", "push button"))
+    try:
+        status = proc.wait(timeout=15)
+    except subprocess.TimeoutExpired:
+        raise AssertionError("Exit did not end the program")
+    with open(err_path, "rb") as f:
+        said = f.read().decode(errors="replace")
+    print(f"gnome: Qt {qt} without Xwayland ran on {plugin}")
+    check(plugin == "wayland", f"the window should come up on Wayland, not {plugin}")
+    check(status == 0, f"Exit should end with status 0, not {status}")
+    check(said == "", f"the program said: {said}")
