@@ -362,8 +362,8 @@ class Mutter(Running):
     (self.env names both displays) and XDG_CURRENT_DESKTOP=GNOME. It runs
     with a session bus, a runtime folder and a home of its own, and PipeWire
     with its session manager for the screen-cast service that screenshot
-    reads the screen through. None of the caller's display, bus or session
-    settings reaches it or the programs it starts."""
+    reads the screen through. None of the caller's display, bus, session or
+    locale settings reaches it or the programs it starts."""
 
     SESSION = ("XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "DESKTOP_SESSION", "XAUTHORITY",
                "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME",
@@ -377,8 +377,9 @@ class Mutter(Running):
         self.runtime = os.path.join(self.workdir, "rt")
         os.mkdir(self.runtime, 0o700)
         os.chmod(self.runtime, 0o700)  # whatever the umask
-        self.env = {k: v for k, v in os.environ.items() if k not in FOREIGN + self.SESSION}
-        self.env.update(XDG_RUNTIME_DIR=self.runtime, HOME=self.workdir,
+        self.env = {k: v for k, v in os.environ.items()
+                    if k not in FOREIGN + self.SESSION and not k.startswith("LC_") and k != "LANGUAGE"}
+        self.env.update(XDG_RUNTIME_DIR=self.runtime, HOME=self.workdir, LANG="C.UTF-8",
                         XDG_SESSION_TYPE="wayland", XDG_CURRENT_DESKTOP="GNOME")
         self.bus_address = None
         self._cast = None

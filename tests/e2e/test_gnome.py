@@ -55,6 +55,13 @@ ROWS = {
 }
 
 
+def in_locale_of(desktop, m):
+    """The X11 desktop's programs in the locale of mutter's session."""
+    for name in [k for k in desktop.env if k.startswith("LC_") or k == "LANGUAGE"]:
+        del desktop.env[name]
+    desktop.env["LANG"] = m.env["LANG"]
+
+
 def x11_pictures(desktop, programs):
     """The client areas of the main window, the Info dialog and both boxes
     as the X11 desktop shows them."""
@@ -195,6 +202,7 @@ def platform_of(pid):
 
 def test_dialogs_over_window(programs, desktop, mutter, bus, request):
     m = mutter
+    in_locale_of(desktop, m)
     pictures = x11_pictures(desktop, programs)
     shots = []
     last = []
@@ -350,6 +358,7 @@ def test_fractional_scale(programs, desktop, mutter, scale):
     compositor resizes a picture drawn at another scale, and the text is
     soft, as the README says."""
     m = mutter
+    in_locale_of(desktop, m)
     s = Session(desktop, programs.orvanta, programs.cli, scale=scale,
                 controls=programs.controls).start()
     # The client area once the whole default window is painted, and where
