@@ -11,6 +11,7 @@
 
 #include "platform/classic_look.h"
 #include "platform/desktop_accessibility.h"
+#include "platform/display_choice.h"
 #include "platform/object_table.h"
 #include "platform/system_font.h"
 #include "platform/window_services.h"
@@ -207,11 +208,31 @@ TaskInfo InitTask(int& argc, char** argv) {
       programName = slash ? slash + 1 : argv[0];
     }
     CheckDisplay(argc, argv);
+    // A choice of ours goes to the toolkit as the user's would, on its
+    // command line: nothing of it reaches the environment.
+    static std::string preferred;
+    static std::vector<char*> arguments;
+    static int count = 0;
+    if (RequestedPlatform(argc, argv).empty()) preferred = platform_detail::PreferredPlatform();
+    if (!preferred.empty()) {
+      static char option[] = "-platform";
+      arguments.assign(argv, argv + argc);
+      arguments.push_back(option);
+      arguments.push_back(preferred.data());
+      count = int(arguments.size());
+      arguments.push_back(nullptr);
+    }
     const platform_detail::ListeningSignal listening = platform_detail::PrepareAccessibility();
     QtMessageHandler previous = qInstallMessageHandler(StartupMessages);
     // Lives for the whole process: windows may outlast any object that
     // could own it.
-    new QApplication(argc, argv);
+    if (preferred.empty()) {
+      new QApplication(argc, argv);
+    } else {
+      new QApplication(count, arguments.data());
+      // Why our first choice did not start is none of the user's business.
+      if (!preferred.starts_with(QGuiApplication::platformName().toStdString())) heldMessages.clear();
+    }
     qInstallMessageHandler(previous);
     PrintHeldMessages();
     ConfigureApplication();

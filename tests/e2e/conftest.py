@@ -26,7 +26,7 @@ import pytest
 sys.dont_write_bytecode = True  # keep the source tree free of caches
 
 from buses import AccessibilityBus, atspi_taken  # noqa: E402
-from displays import SCREENS, Desktop, Weston  # noqa: E402
+from displays import SCREENS, Desktop, Mutter, Weston  # noqa: E402
 from session import Session  # noqa: E402
 
 
@@ -38,6 +38,8 @@ def pytest_addoption(parser):
     group.addoption("--artifacts", help="where failed scenarios leave screenshots and logs")
     group.addoption("--wayland-screenshot",
                     help="copy the first complete Wayland screenshot here")
+    group.addoption("--gnome-screenshots",
+                    help="copy the screenshots of the GNOME scenarios into this folder")
 
 
 def pytest_configure(config):
@@ -68,6 +70,7 @@ class Programs:
         self.controls = path("controls")
         self.artifacts = path("artifacts")
         self.wayland_screenshot = path("wayland_screenshot")
+        self.gnome_screenshots = path("gnome_screenshots")
 
 
 @pytest.fixture(scope="session")
@@ -110,6 +113,14 @@ def weston(scale):
 
 
 @pytest.fixture
+def mutter(scale):
+    """GNOME's compositor, headless at 1024x768 logical pixels and the
+    monitor's scale, with Xwayland and its screen-cast service."""
+    with Mutter(*SCREENS[0], scale=scale) as m:
+        yield m
+
+
+@pytest.fixture
 def a11y_flags(request):
     """The org.a11y.Status flags set before the program starts."""
     marker = request.node.get_closest_marker("a11y_flags")
@@ -123,7 +134,8 @@ def bus(request, a11y_flags):
     if atspi_taken():
         pytest.skip("gi's Atspi keeps the bus it read first for the whole process: "
                     "run this scenario in a process of its own, as ctest does")
-    display = request.getfixturevalue("weston" if "weston" in request.fixturenames else "desktop")
+    compositor = [name for name in ("mutter", "weston") if name in request.fixturenames]
+    display = request.getfixturevalue(compositor[0] if compositor else "desktop")
     with AccessibilityBus(display.env, flags=a11y_flags) as b:
         display.env = b.env
         yield b

@@ -354,3 +354,184 @@ def first_commit(log, start_us):
         return float("nan")
     stamp_us = int(attach.group(1)) * 1000 + int(attach.group(2))
     return ((stamp_us - start_us) % 2**32) / 1e6
+
+
+class Mutter(Running):
+    """GNOME's compositor, mutter, headless with one virtual monitor, as a
+    GNOME session on Wayland has it: Xwayland for X11 programs
+    (self.env names both displays) and XDG_CURRENT_DESKTOP=GNOME. It runs
+    with a session bus, a runtime folder and a home of its own, and PipeWire
+    with its session manager for the screen-cast service that screenshot
+    reads the screen through. None of the caller's display, bus, session or
+    locale settings reaches it or the programs it starts."""
+
+    SESSION = ("XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "DESKTOP_SESSION", "XAUTHORITY",
+               "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME",
+               "GDK_BACKEND", "GSETTINGS_BACKEND")
+
+    def __init__(self, width, height, scale=1):
+        super().__init__("orvanta-mutter-")
+        self.width = width
+        self.height = height
+        self.scale = scale
+        self.runtime = os.path.join(self.workdir, "rt")
+        os.mkdir(self.runtime, 0o700)
+        os.chmod(self.runtime, 0o700)  # whatever the umask
+        self.env = {k: v for k, v in os.environ.items()
+                    if k not in FOREIGN + self.SESSION and not k.startswith("LC_") and k != "LANGUAGE"}
+        self.env.update(XDG_RUNTIME_DIR=self.runtime, HOME=self.workdir, LANG="C.UTF-8",
+                        XDG_SESSION_TYPE="wayland", XDG_CURRENT_DESKTOP="GNOME")
+        self.bus_address = None
+        self._cast = None
+
+    def _log(self, name):
+        return open(os.path.join(self.workdir, name), "ab")
+
+    def _start(self):
+        # A session bus on an abstract socket of a random name, as the
+        # AT-SPI bus has.
+        name = f"orvanta-mutter-bus-{os.urandom(8).hex()}"
+        daemon = spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                        f"--address=unix:abstract={name}", "--print-address=1"], self.procs,
+                       env=self.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        ready, _, _ = select.select([daemon.stdout], [], [], 15)
+        address = daemon.stdout.readline().decode().strip() if ready else ""
+        if not address:
+            raise DesktopError("dbus-daemon did not report its address")
+        self.bus_address = address
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+        with self._log("pipewire.log") as log:
+            pipewire = spawn(["pipewire"], self.procs, env=self.env, stdout=log, stderr=log)
+        socket = os.path.join(self.runtime, "pipewire-0")
+        wait_until(lambda: pipewire.poll() is not None or os.path.exists(socket), 20,
+                   "PipeWire's socket", error=DesktopError)
+        with self._log("wireplumber.log") as log:
+            spawn(["wireplumber"], self.procs, env=self.env, stdout=log, stderr=log)
+        # mutter starts the command once both displays are up, with their
+        # names in its environment; it writes them where the test reads them.
+        names = os.path.join(self.workdir, "displays")
+        report = (f'printf "%s\\n%s\\n%s\\n" "$WAYLAND_DISPLAY" "$DISPLAY" "$XAUTHORITY" '
+                  f'> "{names}.new" && mv "{names}.new" "{names}" && exec sleep infinity')
+        # Xwayland's sockets go where every X server's do; mutter wants the
+        # folder there, as a server that starts first makes it.
+        if not os.path.isdir("/tmp/.X11-unix"):
+            os.makedirs("/tmp/.X11-unix", exist_ok=True)
+            os.chmod("/tmp/.X11-unix", 0o1777)
+        mutter_env = dict(self.env)
+        if self.scale != 1:
+            # A fractional scale needs the monitor's framebuffer scaled,
+            # still an experimental feature of mutter's; its settings come
+            # from a key file of the session's own.
+            settings = os.path.join(self.workdir, "config", "glib-2.0", "settings")
+            os.makedirs(settings)
+            with open(os.path.join(settings, "keyfile"), "w") as f:
+                f.write("[org/gnome/mutter]\nexperimental-features=['scale-monitor-framebuffer']\n")
+            mutter_env.update(GSETTINGS_BACKEND="keyfile",
+                              XDG_CONFIG_HOME=os.path.join(self.workdir, "config"))
+        with self._log("mutter.log") as log:
+            self.server = spawn(["mutter", "--headless", "--virtual-monitor",
+                                 f"{round(self.width * self.scale)}x{round(self.height * self.scale)}",
+                                 "--wayland-display=wl", "--", "sh", "-c", report], self.procs,
+                                env=mutter_env, cwd=self.workdir, stdout=log, stderr=log)
+        wait_until(lambda: self.server.poll() is not None or os.path.exists(names), 30,
+                   "mutter's displays", error=DesktopError)
+        if self.server.poll() is not None:
+            raise DesktopError("mutter ended: " + self.log("mutter.log")[-3000:])
+        with open(names) as f:
+            wayland, display, xauthority = f.read().split("\n")[:3]
+        self.env.update(WAYLAND_DISPLAY=os.path.join(self.runtime, wayland), DISPLAY=display,
+                        XAUTHORITY=xauthority)
+        if self.scale != 1:
+            self._set_scale()
+
+    def _set_scale(self):
+        """Gives the monitor the scale, through mutter's display settings."""
+        from gi.repository import GLib
+        bus = self._bus()
+
+        def call(method, args, reply):
+            return bus.call_sync("org.gnome.Mutter.DisplayConfig", "/org/gnome/Mutter/DisplayConfig",
+                                 "org.gnome.Mutter.DisplayConfig", method, args,
+                                 GLib.VariantType(reply) if reply else None, 0, 15000,
+                                 None).unpack()
+        serial, monitors, _, _ = call("GetCurrentState", None,
+                                      "(ua((ssss)a(siiddada{sv})a{sv})a(iiduba(ssss)a{sv})a{sv})")
+        (connector, *_), modes, _ = monitors[0]
+        mode, _, _, _, _, scales, _ = next(m for m in modes if m[6].get("is-current"))
+        if not any(abs(v - self.scale) < 1e-6 for v in scales):
+            raise DesktopError(f"mutter offers the scales {scales}, not {self.scale}")
+        call("ApplyMonitorsConfig",
+             GLib.Variant("(uua(iiduba(ssa{sv}))a{sv})",
+                          (serial, 1, [(0, 0, self.scale, 0, True, [(connector, mode, {})])],
+                           {})), None)
+
+    def start(self, argv, env=None, **kw):
+        """Starts a program in this session, in its own folder."""
+        kw.setdefault("cwd", self.workdir)
+        return spawn(argv, self.procs, env=env or self.env, **kw)
+
+    def log(self, name):
+        try:
+            with open(os.path.join(self.workdir, name), "rb") as f:
+                return f.read().decode(errors="replace")
+        except OSError:
+            return ""
+
+    # The screen, through mutter's screen-cast service --------------------
+
+    def _bus(self):
+        from gi.repository import Gio
+        flags = (Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+                 | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION)
+        return Gio.DBusConnection.new_for_address_sync(self.bus_address, flags, None, None)
+
+    def _stream_node(self):
+        """The PipeWire node of a screen cast of the whole monitor, started
+        once and kept while the session lasts."""
+        if self._cast:
+            return self._cast
+        from gi.repository import GLib
+        bus = self._bus()
+
+        def call(path, interface, method, args, reply):
+            return bus.call_sync("org.gnome.Mutter.ScreenCast", path, interface, method, args,
+                                 GLib.VariantType(reply) if reply else None, 0, 15000,
+                                 None).unpack()
+        session = call("/org/gnome/Mutter/ScreenCast", "org.gnome.Mutter.ScreenCast",
+                       "CreateSession", GLib.Variant("(a{sv})", ({},)), "(o)")[0]
+        stream = call(session, "org.gnome.Mutter.ScreenCast.Session", "RecordMonitor",
+                      GLib.Variant("(sa{sv})", ("", {"cursor-mode": GLib.Variant("u", 0)})),
+                      "(o)")[0]
+        nodes = []
+        bus.signal_subscribe(None, "org.gnome.Mutter.ScreenCast.Stream", "PipeWireStreamAdded",
+                             stream, None, 0, lambda *a: nodes.append(a[5].unpack()[0]))
+        call(session, "org.gnome.Mutter.ScreenCast.Session", "Start", None, None)
+        context = GLib.MainContext.default()
+
+        def added():
+            while context.iteration(False):
+                pass
+            return nodes
+        wait_until(added, 15, "the screen cast's PipeWire stream", error=DesktopError)
+        self._cast = (bus, nodes[0])
+        return self._cast
+
+    def screenshot(self):
+        """The whole monitor as mutter shows it now."""
+        _, node = self._stream_node()
+        png = os.path.join(self.workdir, "screen.png")
+        result = subprocess.run(["gst-launch-1.0", "-q", "pipewiresrc", f"path={node}",
+                                 "num-buffers=1", "!", "videoconvert", "!", "pngenc", "!",
+                                 "filesink", f"location={png}"], env=self.env,
+                                stdin=subprocess.DEVNULL, capture_output=True, timeout=30)
+        if result.returncode != 0:
+            raise DesktopError("no frame from the screen cast: "
+                               + result.stderr.decode(errors="replace").strip())
+        ppm = subprocess.run(["convert", png, "-depth", "8", "ppm:-"], capture_output=True,
+                             timeout=15, check=True).stdout
+        return Image(ppm), png
+
+    def x11(self, argv):
+        """Runs an X11 tool on the session's Xwayland; its output."""
+        return subprocess.run(argv, env=self.env, stdin=subprocess.DEVNULL, capture_output=True,
+                              timeout=15).stdout.decode(errors="replace")

@@ -3,6 +3,7 @@
 #include <QProcess>
 #include <QLibraryInfo>
 #include <QProcessEnvironment>
+#include <QVersionNumber>
 #include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
@@ -64,6 +65,7 @@ TEST(InitTaskTest, WithoutADisplayEndsWith255AndNamesWhatWasTried) {
     env.remove("WAYLAND_DISPLAY");
     env.remove("DISPLAY");
     env.remove("XDG_SESSION_TYPE");
+    env.remove("XDG_CURRENT_DESKTOP");
     env.insert("XDG_RUNTIME_DIR", runtime.path());
     if (c.platform) env.insert("QT_QPA_PLATFORM", c.platform);
     if (c.waylandDisplay) env.insert("WAYLAND_DISPLAY", c.waylandDisplay);
@@ -79,6 +81,49 @@ TEST(InitTaskTest, WithoutADisplayEndsWith255AndNamesWhatWasTried) {
                                c.reason + "."))
         << error.toStdString();
     EXPECT_TRUE(probe.readAllStandardOutput().isEmpty());
+  }
+}
+
+// In a GNOME session offering both displays, Qt before 6.8 is asked for
+// X11 first (through Xwayland), then Wayland; from 6.8 on, and whenever
+// the user names a platform, the toolkit's own order holds. Neither
+// display exists here: the message names them in the order tried.
+TEST(InitTaskTest, AGnomeSessionTriesXwaylandFirstBeforeQt68) {
+  const std::string x = FreeDisplay();
+  const bool xwaylandFirst = QLibraryInfo::version() < QVersionNumber(6, 8);
+  const std::string waylandFirst = "(neither the display orvanta-none nor the display " + x + " can be opened)";
+  const std::string x11First = "(neither the display " + x + " nor the display orvanta-none can be opened)";
+  struct GnomeCase {
+    const char* desktop;   // XDG_CURRENT_DESKTOP
+    const char* platform;  // QT_QPA_PLATFORM; nullptr: unset
+    std::string reason;
+  };
+  const GnomeCase cases[] = {
+      {"GNOME", nullptr, xwaylandFirst ? x11First : waylandFirst},
+      {"ubuntu:GNOME", nullptr, xwaylandFirst ? x11First : waylandFirst},
+      {"KDE", nullptr, waylandFirst},
+      {"GNOME", "wayland;xcb", waylandFirst},
+  };
+  QTemporaryDir runtime;
+  ASSERT_TRUE(runtime.isValid());
+  for (const GnomeCase& c : cases) {
+    SCOPED_TRACE(std::string(c.desktop) + " " + (c.platform ? c.platform : "-"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("QT_QPA_PLATFORM");
+    if (c.platform) env.insert("QT_QPA_PLATFORM", c.platform);
+    env.insert("XDG_CURRENT_DESKTOP", c.desktop);
+    env.insert("XDG_SESSION_TYPE", "wayland");
+    env.insert("WAYLAND_DISPLAY", "orvanta-none");
+    env.insert("DISPLAY", QString::fromStdString(x));
+    env.insert("XDG_RUNTIME_DIR", runtime.path());
+    QProcess probe;
+    probe.setProcessEnvironment(env);
+    probe.start(INIT_TASK_PROBE, {});
+    ASSERT_TRUE(probe.waitForFinished(30000));
+    EXPECT_EQ(probe.exitCode(), 255);
+    const QString error = QString::fromLocal8Bit(probe.readAllStandardError());
+    EXPECT_TRUE(error.contains(QString::fromStdString("cannot start: no display to show windows on " + c.reason)))
+        << error.toStdString();
   }
 }
 
