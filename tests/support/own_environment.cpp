@@ -28,11 +28,11 @@ constexpr const char* kBuiltVariable = "ORVANTA_TEST_OWN_ENVIRONMENT";
 
 // What the test run gives: where programs and libraries are found, the
 // temporary folder, the sanitizers' and GoogleTest's settings, the project's
-// own variables, and the platform and scale that ctest sets for each test.
+// own variables, and the platform that ctest sets for each test.
 // An X display is kept only for the X11 platform, which a test's command
 // runs with a server of its own (xvfb-run).
 bool Kept(std::string_view name, bool x11) {
-  for (const std::string_view exact : {"PATH", "LD_LIBRARY_PATH", "TMPDIR", "QT_QPA_PLATFORM", "QT_SCALE_FACTOR"}) {
+  for (const std::string_view exact : {"PATH", "LD_LIBRARY_PATH", "TMPDIR", "QT_QPA_PLATFORM"}) {
     if (name == exact) return true;
   }
   for (const std::string_view prefix : {"ORVANTA_", "GTEST_", "ASAN_", "LSAN_", "UBSAN_"}) {
