@@ -37,23 +37,27 @@ struct Row {
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
 // Shell helpers for the rows.
-//   held PID        the pid of strace's tracee once the injected delay holds
-//                   it (it is in a tracing stop for more than a moment)
 //   hold SPEC ARGS  runs the program under strace with SPEC's injections in
-//                   the background; sets $S (strace) and $A (the program)
+//                   the background, its log in $T; sets $S (strace) and, once
+//                   the program is held, $A (the program). A delay on exit is
+//                   awaited; for one on entry, set HELD_AT to the call's name.
+//   held PATTERN [N] the pid of the program once strace's log has N (1 unless
+//                   given) lines that match PATTERN: the held call's
 //   expect_status N, same A B, seconds FILE S, holds DIR "NAMES"
 const char* const Helpers = R"sh(
+T=../hold.trace
+# strace writes the line of a call it holds before the hold begins: on entry
+# the call's name and arguments (the line ends once the call returns), on
+# exit the whole line with " (DELAYED)". The log is read until that line is
+# there, at most 60 s.
 held() {
   i=0
-  while [ $i -lt 500 ]; do
-    a=$(cat /proc/$1/task/$1/children 2>/dev/null); a=${a%% *}
-    if [ -n "$a" ] && [ "$(cut -d' ' -f3 /proc/$a/stat 2>/dev/null)" = t ]; then
-      sleep 0.1
-      if [ "$(cut -d' ' -f3 /proc/$a/stat 2>/dev/null)" = t ]; then echo $a; return 0; fi
-    fi
-    sleep 0.02; i=$((i+1))
+  while n=$(grep -cE -- "$1" "$T" 2>/dev/null); [ "${n:-0}" -lt "${2:-1}" ]; do
+    i=$((i+1)); [ $i -le 6000 ] && kill -0 $S 2>/dev/null || return 1
+    sleep 0.01
   done
-  return 1
+  a=$(cat /proc/$S/task/$S/children 2>/dev/null); a=${a%% *}
+  [ -n "$a" ] && echo $a
 }
 # strace with its options; a sanitizer's leak check cannot run under a tracer.
 traced() {
@@ -72,9 +76,10 @@ hold() {
   # With job control, as at a terminal: a shell script's background job
   # would otherwise start with SIGINT and SIGQUIT ignored.
   set -m
-  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" strace -o /dev/null -f --seccomp-bpf $spec "$CLI" "$@" &
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" strace -o "$T" -f --seccomp-bpf $spec "$CLI" "$@" &
   S=$!
-  A=$(held $S) || echo "FAIL: the program was never held"
+  at='\(DELAYED\)$'; [ -z "${HELD_AT:-}" ] || at="^[0-9]+ +$HELD_AT\\("
+  A=$(held "$at") || echo "FAIL: the program was never held"
 }
 # The position (for strace's when=) among the COUNTED calls of the first
 # line that matches PATTERN, in a run of the program with ARGS traced for the
@@ -158,8 +163,8 @@ const Row Rows[] = {
      "",
      MidWriteCount + "hold \"-e trace=openat2,write -e inject=openat2:" + Delay + ":when=1 -e inject=write:" + Delay +
          ":when=$W\" -q new.wav -r 44100 -l 10; "
-     "\"$CLI\" -q new.wav -l 3 || echo 'FAIL: the second writer failed'; sleep 3; "
-     "A=$(held $S) || echo 'FAIL: never held mid-write'; kill -TERM $A; wait $S; st=$?",
+     "\"$CLI\" -q new.wav -l 3 || echo 'FAIL: the second writer failed'; "
+     "A=$(held '\\(DELAYED\\)$' 2) || echo 'FAIL: never held mid-write'; kill -TERM $A; wait $S; st=$?",
      "expect_status 143; seconds new.wav 3.000000; holds . 'new.wav '",
      ""},
     {"2 two writers, new name, both complete",
@@ -321,7 +326,7 @@ const Row Rows[] = {
     {"11 remounted read-only between close and rename",
      Root | Strace,
      "mkdir d && mount -t tmpfs -o size=4m tmpfs d && \"$CLI\" -q d/tone.wav && cp d/tone.wav before.wav",
-     "hold '-e trace=renameat -e inject=renameat:delay_enter=3000000:when=1' -q d/tone.wav -l 2; "
+     "HELD_AT=renameat hold '-e trace=renameat -e inject=renameat:delay_enter=3000000:when=1' -q d/tone.wav -l 2; "
      "mount -o remount,ro d || echo 'FAIL: no remount'; wait $S; st=$?",
      "expect_status 150; same d/tone.wav before.wav; "
      "ls -A d | grep -c '^\\.tone\\.wav\\.orvanta-partial-......$' | grep -qx 1 || echo 'FAIL: no temporary left'",
@@ -457,12 +462,10 @@ const Row Rows[] = {
     {"18 the file vanishes between the walk and the open, then SIGTERM",
      Strace,
      "\"$CLI\" -q f.wav",
-     "K=$(nth newfstatat newfstatat '\"f.wav\".*AT_SYMLINK_NOFOLLOW' f.wav -q f.wav); set -m; "
-     "ASAN_OPTIONS=detect_leaks=0 strace -o ../held.trace -f --seccomp-bpf -e trace=newfstatat,openat2,write "
-     "-e inject=newfstatat:delay_exit=1000000:when=$K -e inject=write:delay_enter=3000000:when=2+ "
-     "\"$CLI\" -q f.wav -r 44100 -l 10 & S=$!; A=$(held $S) || echo 'FAIL: never held'; rm f.wav; "
-     "await_line 'write(' ../held.trace; A=$(held $S) || echo 'FAIL: never held mid-write'; kill -TERM $A; wait $S; "
-     "st=$?; rm -f ../held.trace",
+     "K=$(nth newfstatat newfstatat '\"f.wav\".*AT_SYMLINK_NOFOLLOW' f.wav -q f.wav); "
+     "hold \"-e trace=newfstatat,openat2,write -e inject=newfstatat:" + Delay + ":when=$K "
+     "-e inject=write:delay_enter=3000000:when=2+\" -q f.wav -r 44100 -l 10; rm f.wav; "
+     "A=$(held '^[0-9]+ +write\\(' 2) || echo 'FAIL: never held mid-write'; kill -TERM $A; wait $S; st=$?",
      "expect_status 143; holds . ''",
      ""},
     // SIGKILL in the moment between the link and the rename leaves a
@@ -470,7 +473,7 @@ const Row Rows[] = {
     {"19 SIGKILL between the link and the rename",
      Strace,
      "\"$CLI\" -q f.wav && cp f.wav before.wav",
-     "hold '-e trace=renameat -e inject=renameat:delay_enter=3000000:when=1' -q f.wav -l 2; kill -KILL $A; wait $S; st=$?",
+     "HELD_AT=renameat hold '-e trace=renameat -e inject=renameat:delay_enter=3000000:when=1' -q f.wav -l 2; kill -KILL $A; wait $S; st=$?",
      "expect_status 137; same f.wav before.wav; t=$(ls -A | grep '^\\.f\\.wav\\.orvanta-partial-......$'); "
      "[ -n \"$t\" ] && seconds \"$t\" 2.000000 || echo 'FAIL: no complete temporary'; rm -f \"$t\"",
      ""},

@@ -242,6 +242,12 @@ class Reader:
         wait_until(lambda: not find_all(self.app, name, role, lambda o: has_state(o, "showing")),
                    10, f"the {role} {name!r} to close")
 
+    def wait_focus_in(self, obj, what, timeout=10):
+        """Returns once an object below obj has the keyboard focus: the
+        toolkit has made obj's window the active one, and keys sent from
+        then on reach it."""
+        wait_until(lambda: focused(obj) is not None, timeout, f"the keyboard focus in {what}")
+
     def box(self, name, timeout=10):
         """A message box of the program, once it shows."""
         return find(self.app, name, "alert", predicate=lambda o: has_state(o, "showing"),

@@ -53,8 +53,8 @@ class AccessibilityBus(Running):
         return spawn(argv, self.procs, **kw)
 
     def _start(self):
-        # The AT-SPI bus puts its socket in the runtime folder: one of our
-        # own unless the caller has one, so that buses never meet.
+        # The AT-SPI bus puts its socket in the runtime folder: the
+        # display's own, or else one of ours, so that buses never meet.
         if not self.base_env.get("XDG_RUNTIME_DIR"):
             runtime = os.path.join(self.workdir, "runtime")
             os.mkdir(runtime, 0o700)
@@ -73,7 +73,7 @@ class AccessibilityBus(Running):
             raise AtspiError("dbus-daemon did not report its address")
         self.address = line
         self.env = dict(self.base_env, DBUS_SESSION_BUS_ADDRESS=self.address)
-        # Whatever the caller's environment says about another AT-SPI bus.
+        # Whatever the given environment says about another AT-SPI bus.
         self.env.pop("AT_SPI_BUS_ADDRESS", None)
         self.env.pop("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", None)
         self.env.pop("NO_AT_BRIDGE", None)

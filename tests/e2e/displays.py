@@ -12,6 +12,7 @@ import select
 import subprocess
 import time
 
+from environment import own_environment
 from pixels import Image
 from processes import Running, spawn, stop_processes, wait_until
 from xlib import PixelProbe, keysym_of
@@ -58,10 +59,12 @@ class Desktop(Running):
         # -displayfd lets the server choose a free display number itself, so
         # tests running side by side never collide.
         read_fd, write_fd = os.pipe()
+        self.runtime = os.path.join(self.workdir, "runtime")
+        os.makedirs(self.runtime, 0o700, exist_ok=True)
         self.server = self._spawn(["Xvfb", "-displayfd", str(write_fd), "-nolisten", "tcp",
                                    "-screen", "0", f"{self.width}x{self.height}x{self.depth}"],
-                                  pass_fds=(write_fd,), stdout=subprocess.DEVNULL,
-                                  stderr=subprocess.DEVNULL)
+                                  pass_fds=(write_fd,), env=own_environment(self.workdir, self.runtime),
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_fd)
         number = b""
         deadline = time.monotonic() + 15
@@ -77,15 +80,9 @@ class Desktop(Running):
         if not number.strip():
             raise DesktopError("Xvfb failed to start")
         self.display = ":" + number.strip().decode()
-        self.env = dict(os.environ, DISPLAY=self.display)
-        # Keep the program on the X11 platform plugin, whatever the caller has.
-        self.env.pop("QT_QPA_PLATFORM", None)
-        self.env.pop("WAYLAND_DISPLAY", None)
-        self.env["QT_QPA_PLATFORM"] = "xcb"
-        self.env["HOME"] = self.workdir
-        runtime = os.path.join(self.workdir, "runtime")
-        os.makedirs(runtime, 0o700, exist_ok=True)
-        self.env["XDG_RUNTIME_DIR"] = runtime
+        # The program on the X11 platform plugin of this server.
+        self.env = own_environment(self.workdir, self.runtime, DISPLAY=self.display,
+                                   QT_QPA_PLATFORM="xcb")
         log_path = os.path.join(self.workdir, "openbox.log")
         statuses = []
         for attempt in range(2):
@@ -175,8 +172,24 @@ class Desktop(Running):
         tail = out.split("=", 1)[1] if "=" in out else out.split("#", 1)[1]
         return [int(v.strip(), 0) for v in tail.split(",") if v.strip()]
 
-    def activate(self, window):
-        self.run(["xdotool", "windowactivate", "--sync", str(window)], check=False)
+    def focused_window(self):
+        """The window that has the keyboard focus, None when none has."""
+        try:
+            out = self.run(["xdotool", "getwindowfocus"], check=False, timeout=5).stdout.split()
+        except subprocess.TimeoutExpired:
+            return None
+        return int(out[0]) if out and out[0].isdigit() else None
+
+    def activate(self, window, timeout=10):
+        """Asks the window manager to activate the window and returns once it
+        has the keyboard focus: keys sent from then on reach it."""
+        def focused():
+            if self.focused_window() == window:
+                return True
+            self.run(["xdotool", "windowactivate", str(window)], check=False)
+            return False
+        wait_until(focused, timeout, f"window {window} to have the keyboard focus",
+                   interval=0.1, error=DesktopError)
 
     def close_request(self, window):
         """Asks the window manager to close the window, as its close box does."""
@@ -241,12 +254,6 @@ class Desktop(Running):
         self.run(["xdotool", "type", "--clearmodifiers", "--delay", "5", text])
 
 
-# Variables that would steer a program to another display or platform.
-FOREIGN = ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE",
-           "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS",
-           "QT_WAYLAND_DISABLE_WINDOWDECORATION", "QT_WAYLAND_DECORATION")
-
-
 class Weston(Running):
     """weston with its headless backend at a given output size and scale;
     no X server anywhere. self.env names its socket and runtime folder
@@ -267,8 +274,7 @@ class Weston(Running):
         # path /proc/self/fd/N.
         self.runtime_fd = os.open(self.runtime, os.O_PATH | os.O_DIRECTORY)
         self.socket = "wl"
-        self.env = {k: v for k, v in os.environ.items() if k not in FOREIGN}
-        self.env.update(XDG_RUNTIME_DIR=self.runtime, HOME=self.workdir)
+        self.env = own_environment(self.workdir, self.runtime)
         self.shots = os.path.join(self.workdir, "shots")
         os.mkdir(self.shots)
         self.server = None

@@ -92,6 +92,9 @@ class Session:
                                  f"{threads_of(wm.pid) if wm else 'none'}") from None
         # The first paint is done once the banner's white bottom row is there.
         self.wait_shot(self.banner_drawn, "the first paint", 10)
+        # The window manager hands a new window the keyboard on its own
+        # time: keys typed earlier would be lost.
+        self.d.activate(self.window)
         return self
 
     def banner_drawn(self, img):
@@ -222,7 +225,8 @@ class Session:
 
 def reference_file(s, name, options):
     path = os.path.join(s.d.workdir, name)
-    result = subprocess.run([s.cli, path, "--quiet", *options], capture_output=True, timeout=60)
+    result = subprocess.run([s.cli, path, "--quiet", *options], env=s.d.env, capture_output=True,
+                            timeout=60)
     check(result.returncode == 0, f"orvanta-cli failed: {result.stderr.decode(errors='replace')}")
     return path
 

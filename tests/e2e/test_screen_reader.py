@@ -67,6 +67,8 @@ def box_tells(question):
         box = r.box("ATTENTION")
         told = atspi.description(box)
         check(told == question, f"the box tells {told!r}, expected {question!r}")
+        # The box shows before the window manager hands it the keyboard.
+        r.wait_focus_in(box, "the ATTENTION box")
     return expect
 
 
@@ -76,7 +78,11 @@ def told_note(text):
 
 
 def closed(name, role):
-    return lambda r, s: r.wait_closed(name, role)
+    def expect(r, s):
+        r.wait_closed(name, role)
+        # The keyboard back on the window, for the keys that follow.
+        r.wait_focus_in(r.frame, "the window")
+    return expect
 
 
 def ends_with(status):

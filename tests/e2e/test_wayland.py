@@ -89,7 +89,8 @@ def test_window(programs, desktop, weston, bus, scale, request):
     w = weston
     x11_picture = x11_client_area(desktop, programs, scale)
     reference = os.path.join(w.workdir, "reference.wav")
-    result = subprocess.run([programs.cli, reference, "--quiet"], capture_output=True, timeout=60)
+    result = subprocess.run([programs.cli, reference, "--quiet"], env=w.env, capture_output=True,
+                            timeout=60)
     check(result.returncode == 0, "orvanta-cli failed: " + result.stderr.decode(errors="replace"))
     try:
         run(programs, reference, w, bus, x11_picture)

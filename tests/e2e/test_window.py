@@ -415,6 +415,7 @@ def test_info_note(session):
     check(0.85 <= widths[0] / widths[1] <= 1.15,
           f"the lines are {widths[0]} and {widths[1]} pixels wide: the break is not where the text has it")
     check(max(widths) < 0.8 * (x1 - x0), f"a line fills the note ({widths}): it is not broken at its text's break")
+    s.d.activate(dialog)
     s.d.key("Return")
     s.d.wait_no_window("Information")
     s.press("Exit")
