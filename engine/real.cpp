@@ -8,11 +8,13 @@ constexpr int FractionBits = 39;
 }  // namespace
 
 Real Real::FromInt(std::int64_t value) {
-  const double r = static_cast<double>(value);
-  // Integers beyond 53 bits round when converted; the error is exact in
-  // 128 bits.
-  const __int128 error = static_cast<__int128>(value) - static_cast<__int128>(r);
-  return Real(Round(r, static_cast<double>(error)));
+  // Integers beyond 53 bits round when converted. value = high + low with
+  // both parts exact doubles; their sum rounds once, as the conversion
+  // does, and two-sum gives its error exactly, on any word size.
+  const double high = std::ldexp(static_cast<double>(value >> 32), 32);
+  const double low = static_cast<double>(value & 0xFFFFFFFF);
+  const double r = high + low;
+  return Real(Round(r, SumError(high, low, r)));
 }
 
 double Real::OutOfRange(std::uint64_t bits) {

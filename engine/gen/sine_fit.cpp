@@ -7,9 +7,10 @@
 // a smooth function of u on [0, U], U a little above (pi/2)^2. g is
 // interpolated at the Chebyshev nodes of [0, U] by a polynomial of degree 7
 // (within a small factor of the best uniform fit), its monomial
-// coefficients solved for in quad precision and rounded to doubles.
+// coefficients solved for in at least quad precision (GNU MPFR through
+// Boost.Multiprecision) and rounded to doubles.
 //
-// The measurement: the double kernel, fused and unfused, against the quad
+// The measurement: the double kernel, fused and unfused, against the wide
 // sine at every phase of a dense grid over [0, PhaseSineLimit], at many
 // pseudo-random 40-bit phases and around each multiple of pi/2, where the
 // reduction changes branch or the sine crosses zero.
@@ -18,35 +19,49 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "engine/quad.h"
+#include <boost/math/constants/constants.hpp>
+#include <boost/multiprecision/mpfr.hpp>
+
 #include "engine/sine_kernel.h"
 
 namespace {
 
+// At least the 113 significand bits of IEEE binary128, every operation
+// rounded to nearest.
+using Wide = boost::multiprecision::number<boost::multiprecision::mpfr_float_backend<34>,
+                                           boost::multiprecision::et_off>;
+const Wide Pi = boost::math::constants::pi<Wide>();
+
+// e with v = m 2^e and 0.5 <= |m| < 1, for v != 0, read from MPFR itself:
+// some versions of Boost's frexp go by the nearest double, one too high
+// just below a power of two.
+int BinaryExponent(const Wide& v) { return static_cast<int>(mpfr_get_exp(v.backend().data())); }
+
 constexpr std::size_t N = sine_kernel::Terms;
 
-// g(u) for u > 0, with r = sqrt(u); quad keeps the cancellation harmless.
-Quad G(Quad u) {
-  const Quad r = quad::Sqrt(u);
-  return (quad::Sin(r) - r) / (u * r);
+// g(u) for u > 0, with r = sqrt(u); the wide type keeps the cancellation
+// harmless.
+Wide G(Wide u) {
+  const Wide r = sqrt(u);
+  return (sin(r) - r) / (u * r);
 }
 
 // Solves a * x = b (N by N) by Gaussian elimination with partial pivoting.
-void Solve(Quad (&a)[N][N], Quad (&b)[N], Quad (&x)[N]) {
+void Solve(Wide (&a)[N][N], Wide (&b)[N], Wide (&x)[N]) {
   for (std::size_t col = 0; col < N; ++col) {
     std::size_t pivot = col;
     for (std::size_t row = col + 1; row < N; ++row)
-      if (quad::Fabs(a[row][col]) > quad::Fabs(a[pivot][col])) pivot = row;
+      if (fabs(a[row][col]) > fabs(a[pivot][col])) pivot = row;
     std::swap(a[col], a[pivot]);
     std::swap(b[col], b[pivot]);
     for (std::size_t row = col + 1; row < N; ++row) {
-      const Quad f = a[row][col] / a[col][col];
+      const Wide f = a[row][col] / a[col][col];
       for (std::size_t k = col; k < N; ++k) a[row][k] -= f * a[col][k];
       b[row] -= f * b[col];
     }
   }
   for (std::size_t row = N; row-- > 0;) {
-    Quad s = b[row];
+    Wide s = b[row];
     for (std::size_t k = row + 1; k < N; ++k) s -= a[row][k] * x[k];
     x[row] = s / a[row][row];
   }
@@ -54,20 +69,20 @@ void Solve(Quad (&a)[N][N], Quad (&b)[N], Quad (&x)[N]) {
 
 sine_kernel::Constants Fit() {
   // Room above pi/2 for a k chosen by a rounded x / pi.
-  const Quad halfWidth = quad::HalfPi * (1 + Quad(0x1p-20));
-  const Quad u0 = halfWidth * halfWidth;
-  Quad a[N][N], b[N], q[N];
+  const Wide halfWidth = (Pi / 2) * (1 + Wide(0x1p-20));
+  const Wide u0 = halfWidth * halfWidth;
+  Wide a[N][N], b[N], q[N];
   for (std::size_t j = 0; j < N; ++j) {
-    const Quad u = u0 / 2 * (1 - quad::Cos(quad::Pi * (2 * j + 1) / (2 * N)));
-    Quad power = 1;
+    const Wide u = u0 / 2 * (1 - cos(Pi * (2 * j + 1) / (2 * N)));
+    Wide power = 1;
     for (std::size_t k = 0; k < N; ++k, power *= u) a[j][k] = power;
     b[j] = G(u);
   }
   Solve(a, b, q);
   sine_kernel::Constants c{};
-  c.InvPi = static_cast<double>(1 / quad::Pi);
-  c.PiHead = static_cast<double>(quad::Pi);
-  c.PiTail = static_cast<double>(quad::Pi - c.PiHead);
+  c.InvPi = static_cast<double>(1 / Pi);
+  c.PiHead = static_cast<double>(Pi);
+  c.PiTail = static_cast<double>(Pi - c.PiHead);
   for (std::size_t k = 0; k < N; ++k) c.Q[k] = static_cast<double>(q[k]);
   return c;
 }
@@ -88,13 +103,11 @@ struct Errors {
 
 void Measure(const sine_kernel::Constants& c, double x, Errors& e) {
   if (!(x >= 0 && x <= PhaseSineLimit)) return;
-  const Quad exact = quad::Sin(x);
+  const Wide exact = sin(Wide(x));
   // The unit in the last place of a double of the exact sine's binade.
-  int exponent = 0;
-  quad::Frexp(exact, &exponent);
-  const Quad ulp = quad::Ldexp(1, exponent - 53);
+  const Wide ulp = ldexp(Wide(1), BinaryExponent(exact) - 53);
   for (const double s : {sine_kernel::Sine<false>(x, c), sine_kernel::Sine<true>(x, c)}) {
-    const Quad error = quad::Fabs(static_cast<Quad>(s) - exact);
+    const Wide error = fabs(static_cast<Wide>(s) - exact);
     e.Absolute = std::max(e.Absolute, static_cast<double>(error));
     if (exact != 0) e.Ulps = std::max(e.Ulps, static_cast<double>(error / ulp));
   }
@@ -111,7 +124,7 @@ Errors MeasureAll(const sine_kernel::Constants& c) {
     Measure(c, Round40(PhaseSineLimit * static_cast<double>(state >> 11) * 0x1p-53), e);
   }
   for (int j = 1; j <= 4; ++j) {
-    const double centre = Round40(static_cast<double>(j * quad::HalfPi));
+    const double centre = Round40(static_cast<double>(j * (Pi / 2)));
     const double unit = std::ldexp(1.0, std::ilogb(centre) - 39);
     for (int m = -4096; m <= 4096; ++m) Measure(c, centre + m * unit, e);
     for (int p = 1; p <= 40; ++p) {

@@ -4,8 +4,9 @@
 
 #include <cmath>
 #include <random>
+#include <vector>
 
-#include "tests/engine/quad_reference.h"
+#include "tests/engine/wide_reference.h"
 
 namespace {
 
@@ -89,14 +90,14 @@ TEST(Real, ComparesByValue) {
   EXPECT_TRUE(-one < Real() && Real() < one);
 }
 
-// Every operation against exact quad arithmetic rounded by the reference.
+// Every operation against exact wide arithmetic rounded by the reference.
 TEST(Real, ArithmeticMatchesExactRounding) {
   std::mt19937_64 rng(42);
   for (int i = 0; i < 200000; ++i) {
     const Real a = RandomReal(rng, -20, 20);
     // Near and far exponents, so that alignment and cancellation both occur.
     const Real b = i % 2 ? RandomReal(rng, -20, 20) : RandomReal(rng, -1, 1) + a;
-    const Quad qa = a.ToDouble(), qb = b.ToDouble();
+    const Wide qa = a.ToDouble(), qb = b.ToDouble();
     ASSERT_EQ((a + b).ToDouble(), static_cast<double>(Round40(qa + qb))) << i;
     ASSERT_EQ((a - b).ToDouble(), static_cast<double>(Round40(qa - qb))) << i;
     ASSERT_EQ((a * b).ToDouble(), static_cast<double>(Round40(qa * qb))) << i;
@@ -111,12 +112,25 @@ TEST(Real, FromIntIsExactUpTo40Bits) {
     EXPECT_EQ(Real::FromInt(v).Trunc(), v);
 }
 
+// Beyond 53 bits the conversion to double rounds first: a value just past
+// a halfway point between two Reals must not be taken for the tie itself.
+TEST(Real, FromIntRoundsWideIntegersOnce) {
+  const std::int64_t p60 = std::int64_t{1} << 60, half = std::int64_t{1} << 20;
+  std::vector<std::int64_t> values = {p60 + half + 1, p60 + half - 1, -(p60 + half + 1), -(p60 + half - 1),
+                                      p60 + half,     (std::int64_t{1} << 53) + 1,     INT64_MAX,
+                                      INT64_MIN,      INT64_MIN + 1};
+  std::mt19937_64 rng(7);
+  for (int i = 0; i < 100000; ++i) values.push_back(static_cast<std::int64_t>(rng()) >> (rng() % 40));
+  for (const std::int64_t v : values)
+    ASSERT_EQ(Real::FromInt(v).ToDouble(), static_cast<double>(Round40(Wide(v)))) << v;
+}
+
 TEST(Real, SineIsCorrectlyRounded) {
   std::mt19937_64 rng(3);
   std::uniform_real_distribution<double> phase(0.0, 2 * M_PI);
   for (int i = 0; i < 200000; ++i) {
     const Real p = Real::FromDouble(phase(rng));
-    ASSERT_EQ(Sin(p).ToDouble(), static_cast<double>(Round40(quad::Sin(p.ToDouble())))) << p.ToDouble();
+    ASSERT_EQ(Sin(p).ToDouble(), static_cast<double>(Round40(sin(Wide(p.ToDouble()))))) << p.ToDouble();
   }
   EXPECT_EQ(Sin(Real()), Real());
 }

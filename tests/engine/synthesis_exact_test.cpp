@@ -1,23 +1,54 @@
-// FillBlock against an independent reference: quad-precision sine and
-// arithmetic, each result rounded to 40 bits by the reference's own
-// rounding. Every sample must agree.
+// FillBlock against an independent reference: a sine and arithmetic of at
+// least quad precision, each result rounded to 40 bits by the reference's
+// own rounding. Every sample must agree.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "engine/synthesis.h"
 #include "engine/tone_plan.h"
-#include "tests/engine/quad_reference.h"
 #include "engine/tone_settings.h"
+#include "tests/engine/wide_reference.h"
 
 namespace {
 
-struct Channel {
-  Quad Phase = 0, Step = 0;
+// The table of settings in tests/engine/exact_settings.txt, which the cross
+// builds' file comparison reads too.
+std::vector<ToneSettings> TableSettings() {
+  std::ifstream in(ORVANTA_EXACT_SETTINGS);
+  EXPECT_TRUE(in.is_open()) << ORVANTA_EXACT_SETTINGS;
+  std::vector<ToneSettings> table;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream words(line);
+    std::string name, mode, shape;
+    double seconds = 0;
+    ToneSettings s;
+    words >> name >> mode >> s.Bits >> s.Rate >> seconds >> s.Left >> s.Right >> shape;
+    s.Channels = mode == "stereo" ? 2 : 1;
+    s.Tenths = static_cast<int>(std::lround(seconds * 10));
+    s.Square = shape == "square";
+    EXPECT_TRUE(words && (mode == "stereo" || mode == "mono") && (shape == "sine" || shape == "square") &&
+                WithinRanges(s))
+        << line;
+    table.push_back(s);
+  }
+  EXPECT_FALSE(table.empty());
+  return table;
+}
 
-  int Next(Quad twoPi, bool bits16, bool square) {
-    const Quad s = Round40(quad::Sin(Phase));
-    long v = static_cast<long>(quad::Trunc(Round40(s * (bits16 ? 16383 : 63))));
+struct Channel {
+  Wide Phase = 0, Step = 0;
+
+  int Next(Wide twoPi, bool bits16, bool square) {
+    const Wide s = Sin40(Phase);
+    long v = static_cast<long>(trunc(Round40(s * (bits16 ? 16383 : 63))));
     Phase = Round40(Phase + Step);
     if (Phase > twoPi) Phase = Round40(Phase - twoPi);
     if (bits16) return square ? (v <= 0 ? -16383 : 16383) : static_cast<int>(v);
@@ -27,19 +58,15 @@ struct Channel {
 };
 
 TEST(FillBlockExactness, EverySampleMatchesTheReference) {
-  const struct {
+  struct Case {
     ToneSettings settings;
     double stepOverride;  // not 0: both steps set by hand after planning
-  } cases[] = {
-      {{2, 16, 44100, 100, 440, 1000}, 0},
-      {{1, 8, 11025, 100, 10000}, 0},
-      {{2, 16, 22050, 100, 1, 9999}, 0},
-      {{1, 16, 44100, 100, 3, 0, true}, 0},
-      {{2, 8, 22050, 50, 2757, 5000, true}, 0},
-      // Steps finer than any plan makes, for the general phase arithmetic.
-      {{2, 16, 22050, 30, 0, 0}, 0x1.0000000002p-17},  // lowest bit 2^-56
-      {{1, 8, 11025, 30, 0, 0}, 0.7853981633974483},
   };
+  std::vector<Case> cases;
+  for (const ToneSettings& s : TableSettings()) cases.push_back({s, 0});
+  // Steps finer than any plan makes, for the general phase arithmetic.
+  cases.push_back({{2, 16, 22050, 30, 0, 0}, 0x1.0000000002p-17});  // lowest bit 2^-56
+  cases.push_back({{1, 8, 11025, 30, 0, 0}, 0.7853981633974483});
   for (const auto& [c, stepOverride] : cases) {
     ToneState state;
     Apply(c, state);
@@ -47,10 +74,10 @@ TEST(FillBlockExactness, EverySampleMatchesTheReference) {
     if (stepOverride != 0) {
       state.LeftStep = state.RightStep = Real::FromDouble(stepOverride);
     }
-    const Quad twoPi = Round40(2 * quad::Pi);
+    const Wide twoPi = Round40(2 * WidePi());
     ASSERT_EQ(static_cast<double>(twoPi), state.TwoPi.ToDouble());
-    Channel left{0, Round40(Round40(Quad(c.Left) * twoPi) / c.Rate)};
-    Channel right{0, Round40(Round40(Quad(c.Right) * twoPi) / c.Rate)};
+    Channel left{0, Round40(Round40(Wide(c.Left) * twoPi) / c.Rate)};
+    Channel right{0, Round40(Round40(Wide(c.Right) * twoPi) / c.Rate)};
     if (stepOverride != 0) left.Step = right.Step = Round40(stepOverride);
     ASSERT_EQ(static_cast<double>(left.Step), state.LeftStep.ToDouble());
     ASSERT_EQ(static_cast<double>(right.Step), state.RightStep.ToDouble());
@@ -92,7 +119,7 @@ TEST(FillBlockExactness, SmallWholeUnitStepsMatchTheReference) {
     state.LeftStep = state.RightStep = Real::FromDouble(c.step);
     state.LeftPhase = Real::FromDouble(c.left);
     state.RightPhase = Real::FromDouble(c.right);
-    const Quad twoPi = Round40(2 * quad::Pi);
+    const Wide twoPi = Round40(2 * WidePi());
     Channel left{Round40(c.left), Round40(c.step)}, right{Round40(c.right), Round40(c.step)};
     ASSERT_EQ(static_cast<double>(left.Phase), state.LeftPhase.ToDouble());
     ASSERT_EQ(static_cast<double>(right.Phase), state.RightPhase.ToDouble());

@@ -179,13 +179,10 @@ def check_contents(args, scratch):
     # The Wayland platform plugin is wanted, not needed: X11 works without it.
     recommends = {d.strip().split()[0] for d in field(args.deb, "Recommends").split(",") if d.strip()}
     check("qt6-wayland" in recommends, f"Recommends lacks qt6-wayland: {sorted(recommends)}")
-    # The engine's binary128 arithmetic comes from libquadmath on x86-64
-    # only; where long double is binary128 the C library serves.
-    if architecture == "amd64":
-        check(any(re.fullmatch(r"libquadmath0 \(>= [^)]+\)", d) for d in depends),
-              f"Depends has no versioned libquadmath0: {depends}")
-    else:
-        check("libquadmath0" not in names, f"Depends has libquadmath0 on {architecture}: {depends}")
+    # The engine's rare exact sines come from MPFR on every architecture.
+    check(any(re.fullmatch(r"libmpfr6 \(>= [^)]+\)", d) for d in depends),
+          f"Depends has no versioned libmpfr6: {depends}")
+    check("libquadmath0" not in names, f"Depends has libquadmath0: {depends}")
 
     check_time_stamps(args)
 

@@ -13,8 +13,10 @@ extern "C" {
 ssize_t __real_write(int fd, const void* buffer, size_t size);
 ssize_t __real_writev(int fd, const iovec* parts, int count);
 ssize_t __real_pwrite(int fd, const void* buffer, size_t size, off_t at);
+ssize_t __real_pwrite64(int fd, const void* buffer, size_t size, off64_t at);
 int __real_close(int fd);
 int __real_openat(int folder, const char* name, int flags, ...);
+int __real_openat64(int folder, const char* name, int flags, ...);
 long __real_syscall(long number, ...);
 }
 
@@ -53,6 +55,29 @@ bool Faulted(int fd, std::size_t& size, ssize_t& result) {
   return false;
 }
 
+// With 64-bit file offsets on a 32-bit target the C library's headers turn
+// pwrite and openat into pwrite64 and openat64; both names are wrapped.
+template <class Offset, class Real>
+ssize_t PositionedWrite(int fd, const void* buffer, size_t size, Offset at, Real real) {
+  ssize_t result = 0;
+  if (Faulted(fd, size, result)) return result;
+  return real(fd, buffer, size, at);
+}
+
+mode_t ModeArgument(int flags, va_list args) {
+  if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) return static_cast<mode_t>(va_arg(args, int));
+  return 0;
+}
+
+template <class Real>
+int OpenAt(int folder, const char* name, int flags, mode_t mode, Real real) {
+  if (Armed.NoUnnamedTemporaries && (flags & O_TMPFILE) == O_TMPFILE) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  return real(folder, name, flags, mode);
+}
+
 }  // namespace
 
 void ArmIoFaults(const IoFaults& faults) {
@@ -82,9 +107,11 @@ ssize_t __wrap_writev(int fd, const iovec* parts, int count) {
 }
 
 ssize_t __wrap_pwrite(int fd, const void* buffer, size_t size, off_t at) {
-  ssize_t result = 0;
-  if (Faulted(fd, size, result)) return result;
-  return __real_pwrite(fd, buffer, size, at);
+  return PositionedWrite(fd, buffer, size, at, __real_pwrite);
+}
+
+ssize_t __wrap_pwrite64(int fd, const void* buffer, size_t size, off64_t at) {
+  return PositionedWrite(fd, buffer, size, at, __real_pwrite64);
 }
 
 int __wrap_close(int fd) {
@@ -99,18 +126,19 @@ int __wrap_close(int fd) {
 }
 
 int __wrap_openat(int folder, const char* name, int flags, ...) {
-  mode_t mode = 0;
-  if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
-    va_list args;
-    va_start(args, flags);
-    mode = static_cast<mode_t>(va_arg(args, int));
-    va_end(args);
-  }
-  if (Armed.NoUnnamedTemporaries && (flags & O_TMPFILE) == O_TMPFILE) {
-    errno = EOPNOTSUPP;
-    return -1;
-  }
-  return __real_openat(folder, name, flags, mode);
+  va_list args;
+  va_start(args, flags);
+  const mode_t mode = ModeArgument(flags, args);
+  va_end(args);
+  return OpenAt(folder, name, flags, mode, __real_openat);
+}
+
+int __wrap_openat64(int folder, const char* name, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  const mode_t mode = ModeArgument(flags, args);
+  va_end(args);
+  return OpenAt(folder, name, flags, mode, __real_openat64);
 }
 
 // The system call by number: openat2 is reached only this way.
