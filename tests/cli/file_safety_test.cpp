@@ -42,20 +42,16 @@ void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 //                   the program is held, $A (the program). A delay on exit is
 //                   awaited; for one on entry, set HELD_AT to the call's name.
 //   held PATTERN [N] the pid of the program once strace's log has N (1 unless
-//                   given) lines that match PATTERN: the held call's
+//                   given) lines that match PATTERN (grep's): the held call's
+//   await_line PATTERN LOG [N]  returns once LOG has N (1) such lines
 //   expect_status N, same A B, seconds FILE S, holds DIR "NAMES"
 const char* const Helpers = R"sh(
 T=../hold.trace
 # strace writes the line of a call it holds before the hold begins: on entry
 # the call's name and arguments (the line ends once the call returns), on
-# exit the whole line with " (DELAYED)". The log is read until that line is
-# there, at most 60 s.
+# exit the whole line with " (DELAYED)".
 held() {
-  i=0
-  while n=$(grep -cE -- "$1" "$T" 2>/dev/null); [ "${n:-0}" -lt "${2:-1}" ]; do
-    i=$((i+1)); [ $i -le 6000 ] && kill -0 $S 2>/dev/null || return 1
-    sleep 0.01
-  done
+  await_line "$1" "$T" "${2:-1}" >/dev/null || return 1
   a=$(cat /proc/$S/task/$S/children 2>/dev/null); a=${a%% *}
   [ -n "$a" ] && echo $a
 }
@@ -78,7 +74,7 @@ hold() {
   set -m
   ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" strace -o "$T" -f --seccomp-bpf $spec "$CLI" "$@" &
   S=$!
-  at='\(DELAYED\)$'; [ -z "${HELD_AT:-}" ] || at="^[0-9]+ +$HELD_AT\\("
+  at=' (DELAYED)$'; [ -z "${HELD_AT:-}" ] || at="^[0-9][0-9]*  *$HELD_AT("
   A=$(held "$at") || echo "FAIL: the program was never held"
 }
 # The position (for strace's when=) among the COUNTED calls of the first
@@ -94,12 +90,14 @@ nth() {
     ../nth.trace
   rm -rf ../dry ../nth.trace
 }
-# Waits until strace's log $2 has a line matching $1 (the tracee is then in
-# that call), at most 20 s.
+# Waits until strace's log $2 has $3 (1 unless given) lines matching $1 (the
+# tracee is then in that call), at most 60 s.
 await_line() {
   i=0
-  while [ $i -lt 1000 ]; do grep -q -- "$1" "$2" 2>/dev/null && return 0; sleep 0.02; i=$((i+1)); done
-  echo "FAIL: never saw $1"; return 1
+  while n=$(grep -c -- "$1" "$2" 2>/dev/null); [ "${n:-0}" -lt "${3:-1}" ]; do
+    i=$((i+1)); [ $i -le 6000 ] || { echo "FAIL: never saw $1"; return 1; }
+    sleep 0.01
+  done
 }
 xattr() { python3 -c 'import os, sys; sys.stdout.buffer.write(os.getxattr(sys.argv[1], sys.argv[2]))' "$1" "$2" 2>/dev/null; }
 expect_status() { [ "$st" = "$1" ] || echo "FAIL: status $st, not $1"; }
@@ -164,7 +162,7 @@ const Row Rows[] = {
      MidWriteCount + "hold \"-e trace=openat2,write -e inject=openat2:" + Delay + ":when=1 -e inject=write:" + Delay +
          ":when=$W\" -q new.wav -r 44100 -l 10; "
      "\"$CLI\" -q new.wav -l 3 || echo 'FAIL: the second writer failed'; "
-     "A=$(held '\\(DELAYED\\)$' 2) || echo 'FAIL: never held mid-write'; kill -TERM $A; wait $S; st=$?",
+     "A=$(held ' (DELAYED)$' 2) || echo 'FAIL: never held mid-write'; kill -TERM $A; wait $S; st=$?",
      "expect_status 143; seconds new.wav 3.000000; holds . 'new.wav '",
      ""},
     {"2 two writers, new name, both complete",
@@ -465,7 +463,7 @@ const Row Rows[] = {
      "K=$(nth newfstatat newfstatat '\"f.wav\".*AT_SYMLINK_NOFOLLOW' f.wav -q f.wav); "
      "hold \"-e trace=newfstatat,openat2,write -e inject=newfstatat:" + Delay + ":when=$K "
      "-e inject=write:delay_enter=3000000:when=2+\" -q f.wav -r 44100 -l 10; rm f.wav; "
-     "A=$(held '^[0-9]+ +write\\(' 2) || echo 'FAIL: never held mid-write'; kill -TERM $A; wait $S; st=$?",
+     "A=$(held '^[0-9][0-9]*  *write(' 2) || echo 'FAIL: never held mid-write'; kill -TERM $A; wait $S; st=$?",
      "expect_status 143; holds . ''",
      ""},
     // SIGKILL in the moment between the link and the rename leaves a
