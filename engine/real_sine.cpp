@@ -5,10 +5,13 @@
 // transcendental, never a 41-bit number.
 #include <mpfr.h>
 
+#include "engine/mpfr_arena.h"
 #include "engine/real.h"
 
 double Real::SineNearMidpoint(double x) {
-  // Both on the stack: no allocation for the numbers themselves.
+  // Both on the stack: no allocation for the numbers themselves; the
+  // library's own temporaries and caches live in the arena.
+  const MpfrArenaScope arena;
   MPFR_DECL_INIT(argument, 53);
   MPFR_DECL_INIT(sine, 40);
   mpfr_set_d(argument, x, MPFR_RNDN);  // exact
