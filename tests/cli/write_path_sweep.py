@@ -48,7 +48,12 @@ import time
 
 NAME = "tone.wav"
 OLD_ARGS = ["-l", "1"]  # stereo 16-bit 22050/s: 88,292 bytes
-NEW_ARGS = ["-l", "0.1", "-m", "mono", "-b", "8", "-r", "11025"]  # shorter
+# The new file, shorter than the old one (in place: cut to its size) and
+# longer (in place: grown, its size claimed first).
+NEW_ARGS = {
+    "shorter": ["-l", "0.1", "-m", "mono", "-b", "8", "-r", "11025"],  # 1,194 bytes
+    "longer": ["-l", "2"],  # 176,492 bytes, in three writes of samples
+}
 TEMPORARY = re.compile(r"^\." + re.escape(NAME) + r"\.orvanta-partial-[A-Za-z0-9]{6}$")
 FAULTS = {
     "SIGKILL": "signal=KILL",
@@ -93,7 +98,9 @@ def run(command, **kwargs):
 
 
 class Sweep:
-    def __init__(self, args, way):
+    def __init__(self, args, way, size):
+        self.size = size
+        self.new_args = NEW_ARGS[size]
         self.cli = os.path.abspath(args.cli)
         self.fs = args.fs and os.path.abspath(args.fs)
         self.way = way
@@ -136,8 +143,8 @@ class Sweep:
         folder = os.path.join(self.disk, "references")
         os.mkdir(folder)
         self.old = self.made(folder, "old.wav", OLD_ARGS)
-        self.new = self.made(folder, "new.wav", NEW_ARGS)
-        assert self.old != self.new and len(self.new) < len(self.old)
+        self.new = self.made(folder, "new.wav", self.new_args)
+        assert (len(self.new) < len(self.old)) == (self.size == "shorter")
 
     def made(self, folder, name, args):
         result = run([self.cli, "-q", name] + args, cwd=folder, env=self.env)
@@ -185,7 +192,7 @@ class Sweep:
         this way and wrote the new file."""
         folder, seen_as = self.fresh_case()
         log = os.path.join(self.scratch, "clean.trace")
-        result = run(["strace", "-f", "-qq", "-o", log, self.cli, "-q", NAME] + NEW_ARGS, cwd=seen_as, env=self.env)
+        result = run(["strace", "-f", "-qq", "-o", log, self.cli, "-q", NAME] + self.new_args, cwd=seen_as, env=self.env)
         with open(os.path.join(folder, NAME), "rb") as f:
             written = f.read()
         entries = sorted(os.listdir(folder))
@@ -242,7 +249,7 @@ class Sweep:
         try:
             # (strace 6.1 delivers no injected signal with --seccomp-bpf.)
             command = ["strace", "-f", "-qq", "-o", log, "-e", f"trace={call}",
-                       "-e", f"inject={call}:{FAULTS[fault]}:when={nth}", self.cli, "-q", NAME] + NEW_ARGS
+                       "-e", f"inject={call}:{FAULTS[fault]}:when={nth}", self.cli, "-q", NAME] + self.new_args
             try:
                 result = run(command, cwd=seen_as, env=self.env)
                 status, stderr = result.returncode, result.stderr.decode(errors="replace")
@@ -363,6 +370,7 @@ def main():
     parser.add_argument("--codes", required=True, help="engine/output/file_service.h, for the runtime error codes")
     parser.add_argument("--fs", help="the no_replace_fs fixture (for step-aside)")
     parser.add_argument("--jobs", type=int, default=0)
+    parser.add_argument("--size", choices=sorted(NEW_ARGS), help="one new file's size alone")
     parser.add_argument("--only", help="CALL:N:FAULT, one case alone (to look at a failure)")
     args = parser.parse_args()
     way = WAYS[args.way]
@@ -376,30 +384,34 @@ def main():
         print("skipped: needs the no_replace_fs fixture and /dev/fuse")
         return SKIP
 
-    started = time.monotonic()
-    sweep = Sweep(args, way)
-    try:
-        sweep.mount()
-        window = sweep.calls()
-        cases = [(call, nth, fault) for call, nth, _ in window for fault in FAULTS]
-        if args.only:
-            call, nth, fault = args.only.split(":")
-            cases = [(call, int(nth), fault)]
-        with concurrent.futures.ThreadPoolExecutor(sweep.jobs) as pool:
-            results = list(pool.map(lambda c: sweep.case(*c), cases))
-    except Skipped as skipped:
-        print(f"skipped: {skipped}")
-        return SKIP
-    finally:
-        sweep.close()
+    any_failed = False
+    for size in [args.size] if args.size else NEW_ARGS:
+        started = time.monotonic()
+        sweep = Sweep(args, way, size)
+        try:
+            sweep.mount()
+            window = sweep.calls()
+            cases = [(call, nth, fault) for call, nth, _ in window for fault in FAULTS]
+            if args.only:
+                call, nth, fault = args.only.split(":")
+                cases = [(call, int(nth), fault)]
+            with concurrent.futures.ThreadPoolExecutor(sweep.jobs) as pool:
+                results = list(pool.map(lambda c: sweep.case(*c), cases))
+        except Skipped as skipped:
+            print(f"skipped: {skipped}")
+            return SKIP
+        finally:
+            sweep.close()
 
-    shown = {(call, nth): text for call, nth, text in window}
-    failed = [(case, why) for case, why in zip(cases, results) if why]
-    for (call, nth, fault), why in failed:
-        print(f"FAIL {way.name}: {fault} at {call} #{nth} [{shown.get((call, nth), '')[:100]}]: {why}")
-    print(f"{way.name}: {len(window)} calls x {len(FAULTS)} faults = {len(cases)} cases, "
-          f"{len(failed)} failed, {time.monotonic() - started:.1f} s on {sweep.jobs} jobs")
-    return 1 if failed else 0
+        shown = {(call, nth): text for call, nth, text in window}
+        failed = [(case, why) for case, why in zip(cases, results) if why]
+        label = f"{way.name}, new file {size}"
+        for (call, nth, fault), why in failed:
+            print(f"FAIL {label}: {fault} at {call} #{nth} [{shown.get((call, nth), '')[:100]}]: {why}")
+        print(f"{label}: {len(window)} calls x {len(FAULTS)} faults = {len(cases)} cases, "
+              f"{len(failed)} failed, {time.monotonic() - started:.1f} s on {sweep.jobs} jobs")
+        any_failed = any_failed or bool(failed)
+    return 1 if any_failed else 0
 
 
 if __name__ == "__main__":
