@@ -11,12 +11,17 @@
 #include "cli/progress_text.h"
 #include "cli/shown_text.h"
 #include "engine/output/fatal_io_error.h"
+#include "engine/output/signal_cleanup.h"
 #include "engine/tone_plan.h"
 #include "engine/output/tone_writer.h"
 
 namespace {
 
 std::FILE* ProgressStream = nullptr;
+// The run's file, for the runtime-error text: where the previous file was
+// left aside, the text names it.
+const OutputFile* ReportedFile = nullptr;
+const char* ReportedName = nullptr;
 
 void ShowProgress(ToneState& state, void*) {
   char text[48];
@@ -25,8 +30,24 @@ void ShowProgress(ToneState& state, void*) {
   std::fflush(ProgressStream);
 }
 
+// Where the previous file was left under another name, says which.
+void SayWherePreviousIs(std::FILE* to, const char* prefix = "orvanta-cli: ") {
+  if (ReportedFile == nullptr || ReportedFile->Pending.Aside[0] == '\0') return;
+  std::fprintf(to, "%s%s: ", prefix, QuotedName(ReportedName).c_str());
+  std::fprintf(to, PreviousLeftText, QuotedName(ReportedFile->Pending.Aside).c_str());
+  std::fputc('\n', to);
+}
+
+void Report(const char* text) {
+  std::fprintf(stderr, "%s\n", text);
+  SayWherePreviousIs(stderr);
+}
+
 // Starts the runtime-error text on a line of its own after the bar.
-void ReportAfterProgress(const char* text) { std::fprintf(ProgressStream, "\n%s\n", text); }
+void ReportAfterProgress(const char* text) {
+  std::fprintf(ProgressStream, "\n%s\n", text);
+  SayWherePreviousIs(ProgressStream);
+}
 
 // A tone above half the sample rate is written as asked, but what is heard
 // is its image folded back below that; say which.
@@ -150,15 +171,23 @@ int RunCli(int argc, const char* const* argv, CliStreams& streams, bool errIsTer
   }
 
   const bool progress = errIsTerminal && !options.Quiet;
+  ReportedFile = &state.OutFile;
+  ReportedName = options.File.c_str();
   if (progress) {
     ProgressStream = err;
     SetFatalIoReporter(ReportAfterProgress);
     WriteToneFile(state, ShowProgress, nullptr);
     std::fputc('\n', err);
-    SetFatalIoReporter(nullptr);
   } else {
     // Without a display nothing needs each block: fewer, larger writes.
+    SetFatalIoReporter(Report);
     WriteToneFileGathered(state, run->staging, sizeof run->staging);
   }
+  SetFatalIoReporter(nullptr);
+  // The file is written, and nothing is left but to end: a signal from
+  // here on ends the program with the status the run has earned.
+  MarkDelivered(true);
+  SayWherePreviousIs(err, "orvanta-cli: warning: ");
+  ReportedFile = nullptr;
   return 0;
 }

@@ -7,12 +7,14 @@
 #include <linux/capability.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include "engine/output/file_system_probes.h"
+#include "engine/output/kernel_policy.h"
 #include "engine/output/signal_cleanup.h"
+#include "engine/output/step_aside.h"
 
 namespace {
 
@@ -25,73 +27,6 @@ bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 void CloseIfOpen(int& fd) {
   if (fd >= 0) ::close(fd);
   fd = -1;
-}
-
-bool HasCapability(int capability) {
-  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-  __user_cap_data_struct data[2]{};
-  if (::syscall(SYS_capget, &header, data) != 0) return false;
-  return (data[capability / 32].effective >> (capability % 32)) & 1u;
-}
-
-// A small number from a file under /proc/sys, or `otherwise`.
-int KernelSetting(const char* path, int otherwise) {
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return otherwise;
-  char text[16] = {};
-  const ssize_t n = ::read(fd, text, sizeof text - 1);
-  ::close(fd);
-  if (n <= 0 || text[0] < '0' || text[0] > '9') return otherwise;
-  return text[0] - '0';
-}
-
-// In a sticky folder only the file's owner, the folder's owner or a holder
-// of CAP_FOWNER may rename over (or remove) a file.
-bool MayRenameOver(const struct stat& folder, const struct stat& file) {
-  if ((folder.st_mode & S_ISVTX) == 0) return true;
-  const uid_t me = ::geteuid();
-  return me == file.st_uid || me == folder.st_uid || HasCapability(CAP_FOWNER);
-}
-
-// What fs.protected_regular makes the kernel refuse to a plain writer's
-// O_CREAT open of an existing file: another user's file in a sticky folder
-// that others (or, at level 2, the group) may write. Without /proc the
-// usual level, 1, is assumed.
-bool ProtectedRegularRefuses(const struct stat& folder, const struct stat& file) {
-  if ((folder.st_mode & S_ISVTX) == 0 || file.st_uid == folder.st_uid || file.st_uid == ::geteuid()) return false;
-  const int level = KernelSetting("/proc/sys/fs/protected_regular", 1);
-  if (level == 0) return false;
-  return (folder.st_mode & S_IWOTH) != 0 || (level >= 2 && (folder.st_mode & S_IWGRP) != 0);
-}
-
-// A name that is itself a mount (a bind-mounted file) cannot be renamed
-// over. Decided by the mount each belongs to; device numbers would call
-// every file of an overlay a mount point.
-bool IsMountPoint(int folder, const char* name) {
-  struct statx file {}, dir {};
-  if (::statx(folder, name, AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &file) != 0) return false;
-  if ((file.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 && (file.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0)
-    return true;
-  if ((file.stx_mask & STATX_MNT_ID) == 0 || ::statx(folder, "", AT_EMPTY_PATH, STATX_MNT_ID, &dir) != 0 ||
-      (dir.stx_mask & STATX_MNT_ID) == 0)
-    return false;
-  return file.stx_mnt_id != dir.stx_mnt_id;
-}
-
-// An append-only folder (chattr +a) takes new names but lets none go: a
-// temporary could neither be renamed over the name nor removed.
-bool IsAppendOnly(int folder) {
-  struct statx dir {};
-  return ::statx(folder, "", AT_EMPTY_PATH, STATX_BASIC_STATS, &dir) == 0 &&
-         (dir.stx_attributes_mask & STATX_ATTR_APPEND) != 0 && (dir.stx_attributes & STATX_ATTR_APPEND) != 0;
-}
-
-// The longest name the folder's file system takes, in bytes as far as
-// the system knows.
-std::size_t NameLimit(int folder) {
-  struct statfs fs {};
-  if (::fstatfs(folder, &fs) != 0 || fs.f_namelen <= 0) return MaxTemporaryBytes;
-  return static_cast<std::size_t>(fs.f_namelen);
 }
 
 void ProcName(int fd, char (&out)[32]) { std::snprintf(out, sizeof out, "/proc/self/fd/%d", fd); }
@@ -169,6 +104,10 @@ int CreateUnnamed(Replacement& r, mode_t mode, int& err) {
   open_how how{};
   how.flags = O_TMPFILE | O_RDWR | O_CLOEXEC;
   how.mode = mode;
+  // openat2 with no resolve flags is openat; it is used here, and for the
+  // name's first resolution, only so that tests can pick this one call out
+  // by its count (the second openat2) and inject a file system without
+  // unnamed temporaries from outside.
   long fd = ::syscall(SYS_openat2, r.Folder, ".", &how, sizeof how);
   if (fd < 0 && errno == ENOSYS) fd = ::openat(r.Folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
   if (fd < 0) {
@@ -484,14 +423,13 @@ const char* InPlaceReasonText(InPlaceReason why) {
 
 int OpenReplacing(const char* path, Replacement& r, int& err) {
   AbandonReplacing(r);
-  MarkDelivered(false);  // a new run: a signal ends it as a signal does
   r.Way = WriteWay::Plain;
   r.Why = InPlaceReason::None;
   r.Existed = false;
   r.SyncBeforeRename = false;
   r.Mode = 0;
   r.Carried.Size = 0;
-  r.Target[0] = r.Temporary[0] = '\0';
+  r.Target[0] = r.Temporary[0] = r.Aside[0] = '\0';
   for (int attempt = 0; attempt < Attempts; ++attempt) {
     int fd = -1;
     const Step step = TryOnce(path, r, fd, err);
@@ -511,34 +449,6 @@ int SealReplacement(Replacement& r, int& fd) {
   return Finalise(r, fd);
 }
 
-namespace {
-
-// For a file system that renames nothing over an existing name (EEXIST, as
-// some FUSE ones answer): the old file steps aside under a free temporary
-// name, the new one takes the name, and the old one goes. The name is
-// absent between the two renames, but both files stay whole: a failure puts
-// the old one back. 0 or the errno.
-int RenameInTwoSteps(Replacement& r) {
-  char aside[MaxTemporaryBytes + 1];
-  int err = EEXIST;
-  for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
-    char suffix[SuffixLetters + 1];
-    RandomSuffix(suffix);
-    if (!TemporaryNameOf(r.Target, suffix, NameLimit(r.Folder), aside)) return ENAMETOOLONG;
-    err = ::renameat(r.Folder, r.Target, r.Folder, aside) == 0 ? 0 : errno;
-  }
-  if (err != 0) return err;
-  if (::renameat(r.Folder, r.Temporary, r.Folder, r.Target) != 0) {
-    err = errno;
-    ::renameat(r.Folder, aside, r.Folder, r.Target);
-    return err;
-  }
-  ::unlinkat(r.Folder, aside, 0);
-  return 0;
-}
-
-}  // namespace
-
 int FinishReplacing(Replacement& r) {
   if (!r.Linked) {
     AbandonReplacing(r);
@@ -548,11 +458,18 @@ int FinishReplacing(Replacement& r) {
   {
     const CleanupSignalsHeld held;
     err = ::renameat(r.Folder, r.Temporary, r.Folder, r.Target) == 0 ? 0 : errno;
-    if (err == EEXIST) err = RenameInTwoSteps(r);
-    if (err == 0) {
+    bool superseded = false;
+    if (err == EEXIST) {
+      // The file system renames nothing over a name: in two steps.
+      const SteppedAside aside = RenameSteppingAside(r.Folder, r.Temporary, r.Target);
+      err = aside.Err;
+      superseded = aside.Superseded;
+      std::memcpy(r.Aside, aside.Left, sizeof r.Aside);
+    }
+    if (err == 0) MarkDelivered(true);
+    if (err == 0 && !superseded) {
       r.Linked = false;
       ForgetTemporary();
-      MarkDelivered(true);
       r.Temporary[0] = '\0';
     }
   }

@@ -90,6 +90,10 @@ const char* InPlaceReasonText(InPlaceReason why);
 inline constexpr char InPlaceWarning[] =
     "is written in place, as %s; if the run is cut short, the file is left with a header that claims no samples";
 
+// What the programs say, after the name, where the previous file was left
+// aside (Replacement::Aside), with %s for its name.
+inline constexpr char PreviousLeftText[] = "the previous file is left as %s";
+
 struct Replacement {
   WriteWay Way = WriteWay::Plain;
   InPlaceReason Why = InPlaceReason::None;  // set when Way is InPlace
@@ -102,6 +106,10 @@ struct Replacement {
   gid_t Group = 0;
   char Target[MaxNameBytes + 1] = {};           // the name to replace, within Folder
   char Temporary[MaxTemporaryBytes + 1] = {};   // the temporary's name, within Folder
+  // Where the file system renames nothing over a name: the previous file's
+  // name in Folder where it was left aside (not removed once the new file
+  // took the name, or not put back when it could not), else "".
+  char Aside[MaxTemporaryBytes + 1] = {};
   CarriedAttributes Carried;                    // given to the finished temporary
   char PathText[MaxPathBytes];                  // the walk's folder parts and link texts
   char AttributeNames[AttributeListBytes];      // the old file's attribute list
@@ -119,7 +127,8 @@ int OpenReplacing(const char* path, Replacement& replacement, int& err);
 int SealReplacement(Replacement& replacement, int& fd);
 
 // Renames the closed temporary over the target; returns 0 or the errno.
-// On failure the temporary is removed (when the system lets it).
+// On failure the temporary is removed (when the system lets it), and the
+// previous file is under the name unless Aside names where it is.
 int FinishReplacing(Replacement& replacement);
 
 // Removes the temporary, if any, leaving the target as it was.

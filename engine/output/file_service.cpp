@@ -10,6 +10,9 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include "engine/output/file_system_probes.h"
+#include "engine/output/signal_cleanup.h"
+
 namespace {
 
 std::uint16_t LastError = 0;
@@ -87,14 +90,23 @@ void CheckStored(OutputFile& file, std::size_t done, std::size_t asked, int err)
 
 // Claims `bytes` for a file written in place before any of its old bytes
 // is touched: the space (fallocate, or else the free space the file system
-// reports) and the file-size limit. Only then is it cut to that size, so
-// that its old bytes are overwritten, never freed first. 0 or the errno.
+// reports) and the file-size limit. The cut to that size comes after the
+// first write, so that its old bytes are overwritten, never freed first.
+// 0 or the errno.
 int ClaimInPlace(int fd, std::uint64_t bytes) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return errno;
   rlimit limit{};
   if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && bytes > limit.rlim_cur) return EFBIG;
   const auto size = static_cast<off_t>(bytes);
+  // Blocks shared with another file (a reflink copy) are made the file's
+  // own, so that overwriting them needs no new space; where nothing is
+  // shared, or the file system shares nothing, this does nothing.
+  if (const off_t shared = std::min(size, st.st_size);
+      shared > 0 && ::fallocate(fd, FALLOC_FL_UNSHARE_RANGE | FALLOC_FL_KEEP_SIZE, 0, shared) != 0 &&
+      errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL)
+    return errno;
+  std::uint64_t needed = 0;  // what the file system must still have free
   if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) != 0) {
     const int err = errno;
     if (err != EOPNOTSUPP && err != ENOSYS) {
@@ -102,13 +114,14 @@ int ClaimInPlace(int fd, std::uint64_t bytes) {
       static_cast<void>(::ftruncate(fd, st.st_size));
       return err;
     }
-    struct statvfs fs {};
     const std::uint64_t held = static_cast<std::uint64_t>(st.st_blocks) * 512;
-    if (::fstatvfs(fd, &fs) == 0 && bytes > held &&
-        static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize < bytes - held)
-      return ENOSPC;
+    needed = bytes > held ? bytes - held : 0;
   }
-  if (st.st_size > size && ::ftruncate(fd, size) != 0) return errno;
+  // Copy on write: every block is written anew, however much is claimed.
+  if (OverwritesNeedNewSpace(fd)) needed = bytes;
+  struct statvfs fs {};
+  if (needed > 0 && ::fstatvfs(fd, &fs) == 0 && static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize < needed)
+    return ENOSPC;
   return 0;
 }
 
@@ -126,6 +139,7 @@ void BindOutputDescriptor(OutputFile& file, int descriptor) {
 
 void CreateOutput(OutputFile& file, std::uint16_t recordSize) {
   if (file.IsOpen) CloseOutput(file);
+  MarkDelivered(false);  // a new run: a signal ends it as a signal does
   int err = 0;
   int fd = -1;
   if (file.Descriptor >= 0) {
@@ -170,6 +184,7 @@ void CreateOutput(OutputFile& file, std::uint16_t recordSize) {
                     ((flags & O_APPEND) == 0 || file.AppendFlags >= 0);
   file.HeldSize = 0;
   file.TruncateFirst = file.Pending.Way == WriteWay::InPlace;
+  file.CutTo = -1;
   file.Handle = fd;
   file.IsOpen = true;
   file.RecordSize = recordSize;
@@ -183,7 +198,11 @@ void ReserveOutput(OutputFile& file, std::uint64_t bytes) {
   if (!file.TruncateFirst) return;
   file.TruncateFirst = false;
   const int err = ClaimInPlace(file.Handle, bytes);
-  if (err != 0) FailAndAbandon(file, CodeFor(err, Step::Write), err);
+  if (err != 0) {
+    FailAndAbandon(file, CodeFor(err, Step::Write), err);
+    return;
+  }
+  file.CutTo = static_cast<long long>(bytes);
 }
 
 void WriteOutput(OutputFile& file, const void* buffer, std::uint16_t count, std::uint16_t& written) {
@@ -209,7 +228,15 @@ void WriteOutput(OutputFile& file, const void* buffer, std::uint16_t count, std:
       return;
     }
   }
-  const std::size_t done = Send(file, bytes, wanted, err);
+  std::size_t done = Send(file, bytes, wanted, err);
+  if (file.CutTo >= 0 && err == 0 && done == wanted) {
+    // Its start now claims no samples: the old bytes past the new size go.
+    struct stat st {};
+    if (::fstat(file.Handle, &st) != 0) err = errno;
+    else if (st.st_size > file.CutTo && ::ftruncate(file.Handle, static_cast<off_t>(file.CutTo)) != 0) err = errno;
+    if (err != 0) done = 0;
+    file.CutTo = -1;
+  }
   written = static_cast<std::uint16_t>(done / file.RecordSize);
   CheckStored(file, done, wanted, err);
 }
@@ -245,6 +272,10 @@ void CloseOutput(OutputFile& file) {
   }
   int err = 0;
   if (file.HeldSize > 0) Send(file, nullptr, 0, err);
+  const bool temporary = file.Pending.Way == WriteWay::Unnamed || file.Pending.Way == WriteWay::Named;
+  // Written in place or to a descriptor, the file is complete now; a
+  // temporary is once it has the name (FinishReplacing).
+  if (err == 0 && !temporary) MarkDelivered(true);
   if (err == 0) err = SealReplacement(file.Pending, file.Handle);  // may take a new handle
   if (file.AppendFlags >= 0) static_cast<void>(::fcntl(file.Handle, F_SETFL, file.AppendFlags));
   file.AppendFlags = -1;
@@ -253,6 +284,7 @@ void CloseOutput(OutputFile& file) {
   file.IsOpen = false;
   // Any close error may mean lost data (deferred write errors), so it counts.
   if (err == 0) err = FinishReplacing(file.Pending);
+  MarkDelivered(false);  // the run is over: a later signal ends the process as a signal does
   if (err != 0) FailAndAbandon(file, CodeFor(err, Step::Close), err);
 }
 

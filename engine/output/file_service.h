@@ -35,8 +35,11 @@ struct OutputFile {
   // can be written again: the writer puts its final header there last.
   bool Rewritable = false;
   // Written in place through a name: its old bytes stay until the first
-  // write, or until ReserveOutput has claimed the new size.
+  // write, which truncates it first unless ReserveOutput has claimed the
+  // new size; then it is cut to that size (CutTo) only once the first write
+  // has put its bytes (the header that claims no samples) over its start.
   bool TruncateFirst = false;
+  long long CutTo = -1;
   long long Start = 0;  // offset of the file's first byte in it
   int AppendFlags = -1;  // a descriptor's status flags, O_APPEND cleared while it is written
   // On a pipe or socket the first short write (the header) is held back and
@@ -76,13 +79,18 @@ void CreateOutput(OutputFile& file, std::uint16_t recordSize);
 // A file written in place through a name (WriteWay::InPlace) keeps its
 // old bytes until `bytes`, the new file's exact size, is claimed: disk
 // space and the file-size limit; a failure (101) leaves the old file whole.
-// Elsewhere nothing happens.
+// Where every overwritten block needs new space (copy on write) nothing
+// can be claimed over the old bytes: the free space is checked, but the
+// disk may still fill during the run. Elsewhere nothing happens.
 void ReserveOutput(OutputFile& file, std::uint64_t bytes);
 // Writes count records; written receives the records actually stored.
 void WriteOutput(OutputFile& file, const void* buffer, std::uint16_t count, std::uint16_t& written);
 // Writes count records again at the very start of a Rewritable file (it
 // counts as a write for the failures below).
 void RewriteOutputStart(OutputFile& file, const void* buffer, std::uint16_t count, std::uint16_t& written);
+// Closes the file; a temporary then takes the name. From the moment the
+// file is complete under its name (or, for a descriptor, written out) until
+// this returns, a clean-up signal ends the process with 0 (signal_cleanup.h).
 void CloseOutput(OutputFile& file);
 
 // The code of the last failure, 0 if none; reading clears it.

@@ -40,12 +40,20 @@ bool Synchronous(int sig) {
   return sig == SIGSEGV || sig == SIGBUS || sig == SIGILL || sig == SIGFPE || sig == SIGTRAP || sig == SIGSYS;
 }
 
+// A signal whose default action writes a core: a crash, abort() or a
+// request for a core, which is honoured even once the file is delivered.
+bool MakesCore(int sig) {
+  return Synchronous(sig) || sig == SIGQUIT || sig == SIGABRT || sig == SIGXCPU || sig == SIGXFSZ;
+}
+
 // Async-signal-safe. Sent to the process and taken by another thread, the
 // signal is passed on to the writer, which takes it as soon as its
 // temporary's name is settled. The writer (or a thread that faulted, or any
 // thread when the writer is gone) removes the temporary, restores the
 // default action and raises the signal again; it stays blocked until the
-// handler returns and then ends the process as if never caught.
+// handler returns and then ends the process as if never caught. In a
+// run's last step, with the new file under the name, a signal that makes
+// no core ends the process with 0 instead.
 void RemoveTemporaryAndDie(int sig) {
   const int saved = errno;
   const pid_t writer = WriterThread.load();
@@ -54,7 +62,7 @@ void RemoveTemporaryAndDie(int sig) {
     errno = saved;
     return;
   }
-  if (!Synchronous(sig) && Delivered.load()) ::_exit(0);
+  if (!MakesCore(sig) && Delivered.load()) ::_exit(0);
   if (const char* name = CleanupName.load(); name != nullptr) ::unlinkat(CleanupFolder.load(), name, 0);
   struct sigaction fallback {};
   fallback.sa_handler = SIG_DFL;

@@ -1,7 +1,10 @@
 // Clean-up on fatal signals: the temporary being written is removed by
 // any signal whose default action ends the process, which then ends by
-// that same signal; once the name holds the new file, such a signal ends
-// the process with status 0 instead, since the run has done its job.
+// that same signal, as if never caught (with a core where the signal makes
+// one). Only in a run's last step, once the name holds the new file, does
+// such a signal end the process with status 0 instead, since the run has
+// done its job; a signal that makes a core (SIGQUIT, SIGABRT, a fault)
+// always ends it by the signal.
 #pragma once
 
 #include <signal.h>
@@ -31,6 +34,9 @@ class CleanupSignalsHeld {
 // `name` stays unchanged until Forget. Call with the signals held.
 void PublishTemporary(int folder, const char* name);
 void ForgetTemporary();
-// Whether the name holds the new file: from then on, until the next run
-// starts, a clean-up signal ends the process with status 0.
+// Whether the run is in its last step with the new file complete under
+// the name: while it is, a clean-up signal that makes no core ends the
+// process with status 0. The file service sets it once the file is
+// complete and clears it when the close returns; a caller whose process
+// ends with the run may set it again for its own last step.
 void MarkDelivered(bool delivered);

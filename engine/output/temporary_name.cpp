@@ -10,7 +10,9 @@
 namespace {
 
 constexpr char PartialMark[] = ".orvanta-partial-";
+constexpr char PreviousMark[] = ".orvanta-old-";
 static_assert(TemporaryMarkBytes == 1 + sizeof PartialMark - 1 + SuffixLetters);
+static_assert(sizeof PreviousMark <= sizeof PartialMark);
 
 }  // namespace
 
@@ -27,7 +29,7 @@ void RandomSuffix(char (&suffix)[SuffixLetters + 1]) {
   suffix[SuffixLetters] = '\0';
 }
 
-bool TemporaryNameOf(const char* base, const char* suffix, std::size_t limit, char* out) {
+bool TemporaryNameOf(const char* base, const char* suffix, std::size_t limit, char* out, TemporaryKind kind) {
   if (limit > MaxTemporaryBytes) limit = MaxTemporaryBytes;
   if (limit < TemporaryMarkBytes || std::strlen(suffix) != SuffixLetters) return false;
   const std::size_t room = limit - TemporaryMarkBytes;
@@ -35,6 +37,7 @@ bool TemporaryNameOf(const char* base, const char* suffix, std::size_t limit, ch
   if (cut > room) cut = utf8::BoundaryAtOrBefore(base, room);  // no character split
   out[0] = '.';
   std::memcpy(out + 1, base, cut);
-  std::snprintf(out + 1 + cut, MaxTemporaryBytes + 1 - 1 - cut, "%s%s", PartialMark, suffix);
+  std::snprintf(out + 1 + cut, MaxTemporaryBytes + 1 - 1 - cut, "%s%s",
+                kind == TemporaryKind::Previous ? PreviousMark : PartialMark, suffix);
   return true;
 }
