@@ -19,12 +19,14 @@ fault (SIGKILL, SIGTERM, ENOSPC, EIO), a fresh folder is set up as for the
 clean run and the program is run once more with that one fault injected at
 that call (strace's inject=NAME:...:when=N, N counting that call's name from
 the start). strace delivers SIGKILL as the call is entered, so the program
-dies before it; SIGTERM's handler runs once the call has returned. What it leaves is checked against what --help and the README
-promise: the name holds the complete old file or the complete new one (in
+dies before it; SIGTERM's handler runs once the call has returned.
+
+What each case leaves is checked against what --help and the README promise: the name holds the complete old file or the complete new one (in
 place also a file whose header claims no samples; on the step-aside way it
 may be absent after SIGKILL, the old file then under a temporary's name), the
 exit status is the documented one for what the name holds, and no file is
-left beside it but the temporaries the documentation allows.
+left beside it but the temporaries the documentation allows (the names of
+temporaries are those that --help gives).
 
 Cases run in parallel, in a tmpfs of the sweep's own (mounted in a mkdtemp
 folder, removed at the end). Needs root: the mounts, chattr +a, /dev/fuse.
@@ -54,7 +56,6 @@ NEW_ARGS = {
     "shorter": ["-l", "0.1", "-m", "mono", "-b", "8", "-r", "11025"],  # 1,194 bytes
     "longer": ["-l", "2"],  # 176,492 bytes, in three writes of samples
 }
-TEMPORARY = re.compile(r"^\." + re.escape(NAME) + r"\.orvanta-partial-[A-Za-z0-9]{6}$")
 FAULTS = {
     "SIGKILL": "signal=KILL",
     "SIGTERM": "signal=TERM",
@@ -117,6 +118,17 @@ class Sweep:
         # A sanitizer's leak check cannot run under a tracer.
         asan = os.environ.get("ASAN_OPTIONS")
         self.env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "detect_leaks=0"
+        self.temporary = self.documented_temporaries()
+
+    def documented_temporaries(self):
+        """The names of temporaries that --help says a run may leave
+        (.NAME.orvanta-WORD-XXXXXX), as one pattern for this NAME."""
+        result = run([self.cli, "--help"], env=self.env)
+        text = " ".join(result.stdout.decode(errors="replace").split())
+        words = sorted(set(re.findall(r"\.NAME\.orvanta-([a-z]+)-XXXXXX", text)))
+        if not words:
+            sys.exit("orvanta-cli --help names no temporary .NAME.orvanta-WORD-XXXXXX")
+        return re.compile(r"^\." + re.escape(NAME) + r"\.orvanta-(?:" + "|".join(words) + r")-[A-Za-z0-9]{6}$")
 
     # ---- The folders ------------------------------------------------------
 
@@ -303,7 +315,7 @@ class Sweep:
         problems = []
         temporaries = {}
         for entry, data in left.items():
-            if not TEMPORARY.match(entry):
+            if not self.temporary.match(entry):
                 problems.append(f"left {entry!r}")
             else:
                 temporaries[entry] = self.state(data)
