@@ -50,6 +50,8 @@ import time
 
 NAME = "tone.wav"
 OLD_ARGS = ["-l", "1"]  # stereo 16-bit 22050/s: 88,292 bytes
+OLD_OWNER = (65534, 65534)  # nobody:nogroup, given away by root
+OLD_MODE = 0o640
 # The new file, shorter than the old one (in place: cut to its size) and
 # longer (in place: grown, its size claimed first).
 NEW_ARGS = {
@@ -173,6 +175,9 @@ class Sweep:
         if self.way.old:
             with open(os.path.join(folder, NAME), "wb") as f:
                 f.write(self.old)
+                # An owner and a mode that the replacement must keep.
+                os.fchown(f.fileno(), *OLD_OWNER)
+                os.fchmod(f.fileno(), OLD_MODE)
         if self.way.in_place == "append-only":
             subprocess.run(["chattr", "+a", folder], check=True)
         if self.way.in_place == "bind-mount":
@@ -275,6 +280,11 @@ class Sweep:
             for entry in os.listdir(folder):
                 with open(os.path.join(folder, entry), "rb") as f:
                     left[entry] = f.read()
+            if self.way.old and NAME in left:
+                st = os.lstat(os.path.join(folder, NAME))
+                if (st.st_uid, st.st_gid, st.st_mode & 0o7777) != (*OLD_OWNER, OLD_MODE):
+                    return (f"the name's owner and mode are {st.st_uid}:{st.st_gid} {st.st_mode & 0o7777:o}, "
+                            f"not the old file's {OLD_OWNER[0]}:{OLD_OWNER[1]} {OLD_MODE:o}")
             return self.judge(call, fault, status, stderr, left)
         finally:
             self.remove_case(folder)
