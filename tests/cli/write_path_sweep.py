@@ -115,6 +115,7 @@ class Sweep:
         self.failures = {1} | {int(n) for n in re.findall(r"=\s*(\d+);", codes)}
         self.scratch = tempfile.mkdtemp(prefix="orvanta-sweep-")
         self.mounts = []
+        self.fixture = None  # the no_replace_fs process
         self.serial = itertools.count(1)  # next() is atomic: cases start on many threads
         self.env = dict(os.environ, LC_ALL="C")
         # A sanitizer's leak check cannot run under a tracer.
@@ -145,10 +146,18 @@ class Sweep:
         if self.way.step_aside:
             self.view = os.path.join(self.scratch, "m")
             os.mkdir(self.view)
-            # Without -f the fixture returns once the file system is mounted.
-            result = run([self.fs, disk, self.view, "-o", "auto_unmount"])
-            if result.returncode != 0:
-                raise Skipped("cannot mount the fixture: " + result.stderr.decode(errors="replace"))
+            # In the foreground, so that its end can be awaited.
+            log = open(os.path.join(self.scratch, "fixture.log"), "wb")
+            self.fixture = subprocess.Popen([self.fs, disk, self.view, "-f", "-o", "auto_unmount"],
+                                            stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+            log.close()
+            deadline = time.monotonic() + 60
+            while not os.path.ismount(self.view):
+                if self.fixture.poll() is not None or time.monotonic() > deadline:
+                    with open(os.path.join(self.scratch, "fixture.log"), "rb") as f:
+                        said = f.read().decode(errors="replace")
+                    raise Skipped(f"the fixture did not mount (exit {self.fixture.poll()}): {said}")
+                time.sleep(0.01)
             self.mounts.append(self.view)
         self.references()
 
@@ -194,11 +203,15 @@ class Sweep:
 
     def close(self):
         for mount in reversed(self.mounts):
-            # The fixture ends once unmounted; busy only while a case ends.
-            for _ in range(50):
-                if run(["umount", mount]).returncode == 0:
-                    break
-                time.sleep(0.1)
+            result = run(["umount", mount])
+            if result.returncode != 0:
+                sys.exit(f"cannot unmount {mount}: {result.stderr.decode(errors='replace')}")
+            if mount == self.view and self.fixture:
+                # It ends once unmounted, and lets go of the folder under it.
+                self.fixture.wait(timeout=60)
+        if self.fixture and self.fixture.poll() is None:
+            self.fixture.kill()
+            self.fixture.wait()
         shutil.rmtree(self.scratch)
 
     # ---- The calls ----------------------------------------------------------
