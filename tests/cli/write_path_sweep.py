@@ -348,7 +348,9 @@ class Sweep:
         if fault == "SIGKILL":
             if status != -signal.SIGKILL:
                 problems.append("not ended by SIGKILL")
-            allowed = {"new"} | ({"old"} if way.step_aside else set())
+            # A complete temporary between its link and the rename; the old
+            # file set aside; in place, no temporary at all.
+            allowed = set() if way.in_place else {"new"} | ({"old"} if way.step_aside else set())
             for entry, what in temporaries.items():
                 if what not in allowed and not (way.named_temporaries and what != "old"):
                     problems.append(f"a temporary holds {what}")
