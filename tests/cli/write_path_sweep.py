@@ -2,7 +2,8 @@
 """Every system call of one way of writing a file, cut by a fault.
 
     write_path_sweep.py --cli ORVANTA-CLI --way WAY --codes FILE_SERVICE_H
-                        [--fs NO_REPLACE_FS] [--jobs N] [--only CALL:N:FAULT]
+                        [--fs NO_REPLACE_FS] [--jobs N] [--size shorter|longer]
+                        [--only CALL:N:FAULT]
 
 WAY is one of the ways orvanta-cli writes a file through a name:
   new           a name that does not exist yet
@@ -10,6 +11,9 @@ WAY is one of the ways orvanta-cli writes a file through a name:
   in-place      an existing file in an append-only folder, written in place
   in-place-new  a new name in an append-only folder, made in place
   bind-mount    a bind-mounted file, written in place
+  named-new     a new name on a file system without unnamed temporaries (the
+                no_replace_fs fixture with --rename-over): a named temporary
+  named         an existing file there, replaced through a named temporary
   step-aside    a file system that renames nothing over an existing name
                 (the no_replace_fs fixture), so the old file steps aside first
 
@@ -78,11 +82,12 @@ CALL = re.compile(r"^(?:\d+\s+)?([a-z_0-9]+)\(")
 class Way:
     """How a case's folder is made, and what the documentation allows there."""
 
-    def __init__(self, name, old, in_place=None, step_aside=False, named_temporaries=False):
+    def __init__(self, name, old, in_place=None, step_aside=False, named_temporaries=False, fixture=None):
         self.name = name
         self.old = old  # an old file under the name before the run
         self.in_place = in_place  # what makes it: "append-only" or "bind-mount"
         self.step_aside = step_aside
+        self.fixture = fixture  # the no_replace_fs options, for a way on it
         self.named_temporaries = named_temporaries  # no unnamed (O_TMPFILE) ones
 
 
@@ -92,7 +97,9 @@ WAYS = {
     "in-place": Way("in-place", old=True, in_place="append-only"),
     "in-place-new": Way("in-place-new", old=False, in_place="append-only"),
     "bind-mount": Way("bind-mount", old=True, in_place="bind-mount"),
-    "step-aside": Way("step-aside", old=True, step_aside=True, named_temporaries=True),
+    "named-new": Way("named-new", old=False, named_temporaries=True, fixture=["--rename-over"]),
+    "named": Way("named", old=True, named_temporaries=True, fixture=["--rename-over"]),
+    "step-aside": Way("step-aside", old=True, step_aside=True, named_temporaries=True, fixture=[]),
 }
 
 
@@ -143,12 +150,12 @@ class Sweep:
             raise Skipped("cannot mount a tmpfs: " + result.stderr.decode(errors="replace"))
         self.mounts.append(disk)
         self.disk = self.view = disk
-        if self.way.step_aside:
+        if self.way.fixture is not None:
             self.view = os.path.join(self.scratch, "m")
             os.mkdir(self.view)
             # In the foreground, so that its end can be awaited.
             log = open(os.path.join(self.scratch, "fixture.log"), "wb")
-            self.fixture = subprocess.Popen([self.fs, disk, self.view, "-f", "-o", "auto_unmount"],
+            self.fixture = subprocess.Popen([self.fs] + self.way.fixture + [disk, self.view, "-f", "-o", "auto_unmount"],
                                             stdin=subprocess.DEVNULL, stdout=log, stderr=log)
             log.close()
             deadline = time.monotonic() + 60
@@ -265,6 +272,9 @@ class Sweep:
             return None if "in place" in stderr and not renamed_over else f"not written in place: {stderr!r}"
         if not renamed_over:
             return "no temporary was renamed to the name"
+        named = re.search(r'openat\(.*"\.' + re.escape(NAME) + r'\.orvanta-partial-.*O_CREAT.*= \d+$', text, re.M)
+        if self.way.named_temporaries != bool(named):
+            return "a named temporary was made" if named else "no named temporary was made"
         if self.way.step_aside and not refused:
             return "no rename over the name was refused"
         if not self.way.step_aside and refused:
@@ -417,7 +427,7 @@ def main():
     if shutil.which("strace") is None or (way.in_place and shutil.which("chattr") is None):
         print("skipped: needs strace and chattr")
         return SKIP
-    if way.step_aside and not (args.fs and os.access("/dev/fuse", os.R_OK | os.W_OK)):
+    if way.fixture is not None and not (args.fs and os.access("/dev/fuse", os.R_OK | os.W_OK)):
         print("skipped: needs the no_replace_fs fixture and /dev/fuse")
         return SKIP
 
