@@ -32,9 +32,16 @@
 //   name, or the replacement could not keep what the old file has, the
 //   file itself is written, as a plain writer would, after every check.
 //   Its old bytes stay until the writer has claimed the new size
-//   (ReserveOutput), so a full disk keeps them; the writer then puts a
-//   header that claims no samples first and the real one last.
+//   (ReserveOutput), so a full disk keeps them (on a copy-on-write file
+//   system only as far as its free space says); the writer then puts a
+//   header that claims no samples over the old one, the file is cut to
+//   the new size, and the real header goes last.
 // - Plain: devices, FIFOs, terminals, sockets: written as they are.
+//
+// Where the file system renames nothing over an existing name (EEXIST),
+// the finished temporary takes the name in two steps (step_aside.h).
+// The ladder's questions to the file system and to the kernel's policy
+// are file_system_probes.h and kernel_policy.h.
 //
 // What the old file had, the replacement keeps: owner and group (or it is
 // written in place), the mode (less the set-id bits a write clears), the

@@ -251,6 +251,9 @@ void RewriteOutputStart(OutputFile& file, const void* buffer, std::uint16_t coun
   int err = 0;
   const auto* bytes = static_cast<const std::uint8_t*>(buffer);
   std::size_t done = 0;
+  // The last write: the file is complete the moment it is stored, and a
+  // signal that comes with it is taken only once that is known.
+  const CleanupSignalsHeld held;
   while (err == 0 && done < wanted) {
     const ssize_t n = ::pwrite(file.Handle, bytes + done, wanted - done, static_cast<off_t>(file.Start + done));
     if (n > 0) {
@@ -262,6 +265,7 @@ void RewriteOutputStart(OutputFile& file, const void* buffer, std::uint16_t coun
     }
   }
   written = static_cast<std::uint16_t>(done / file.RecordSize);
+  if (err == 0 && done == wanted) MarkDelivered(true);
   CheckStored(file, done, wanted, err);
 }
 

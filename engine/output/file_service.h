@@ -86,7 +86,9 @@ void ReserveOutput(OutputFile& file, std::uint64_t bytes);
 // Writes count records; written receives the records actually stored.
 void WriteOutput(OutputFile& file, const void* buffer, std::uint16_t count, std::uint16_t& written);
 // Writes count records again at the very start of a Rewritable file (it
-// counts as a write for the failures below).
+// counts as a write for the failures below): the last write, after which
+// the file is complete, so that from then on until CloseOutput returns a
+// clean-up signal ends the process with 0.
 void RewriteOutputStart(OutputFile& file, const void* buffer, std::uint16_t count, std::uint16_t& written);
 // Closes the file; a temporary then takes the name. From the moment the
 // file is complete under its name (or, for a descriptor, written out) until
