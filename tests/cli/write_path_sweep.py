@@ -378,10 +378,16 @@ class Sweep:
                 problems.append("the old file is both under the name and beside it")
         else:
             removal_failed = fault in ("ENOSPC", "EIO") and call == "unlinkat"
+            # Stepping aside, the previous file that could not be put back
+            # stays beside the absent name, named in the message (a signal
+            # that came meanwhile says nothing).
+            not_put_back = way.step_aside and name == "absent" and status != 0 and \
+                [w for w in temporaries.values()] == ["old"]
             for entry in temporaries:
-                if not (removal_failed and entry in stderr):
+                named = entry in stderr or (not_put_back and fault == "SIGTERM")
+                if not ((removal_failed or not_put_back) and named):
                     problems.append(f"left {entry} ({temporaries[entry]})"
-                                    + (" without naming it" if removal_failed else ""))
+                                    + (" without naming it" if removal_failed or not_put_back else ""))
             if fault == "SIGTERM":
                 ended = (128 + signal.SIGTERM, -signal.SIGTERM)
                 expected = "0 or 143"
@@ -392,12 +398,10 @@ class Sweep:
                 if name != "new":
                     problems.append(f"exit 0, the name holds {name}")
             elif status in ended:
-                # In place, once its first byte is written the file holds
-                # what was written: a header that claims no samples, or all.
-                fine = {kept}
-                if way.in_place and status != 1:
-                    fine |= {"no samples"} | ({"new"} if fault != "SIGTERM" else set())
-                if name not in fine and not removal_failed:
+                # In place, once its first byte is written: a file whose
+                # header claims no samples.
+                fine = {kept} | ({"no samples"} if way.in_place and status != 1 else set())
+                if name not in fine and not removal_failed and not not_put_back:
                     problems.append(f"exit {status}, the name holds {name}")
                 if fault != "SIGTERM" and not stderr.strip():
                     problems.append(f"exit {status} without a message")
