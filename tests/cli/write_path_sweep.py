@@ -25,12 +25,14 @@ that call (strace's inject=NAME:...:when=N, N counting that call's name from
 the start). strace delivers SIGKILL as the call is entered, so the program
 dies before it; SIGTERM's handler runs once the call has returned.
 
-What each case leaves is checked against what --help and the README promise: the name holds the complete old file or the complete new one (in
-place also a file whose header claims no samples; on the step-aside way it
-may be absent after SIGKILL, the old file then under a temporary's name), the
-exit status is the documented one for what the name holds, and no file is
-left beside it but the temporaries the documentation allows (the names of
-temporaries are those that --help gives).
+What each case leaves is checked against the table of outcomes in --help
+("What a run leaves") and its exit statuses: the name holds the complete
+old file or the complete new one (in place also a file whose header claims
+no samples; stepping aside it may be absent, the old file then beside it
+under a temporary's name), the status is the one given for what the name
+holds (0 once it holds the new file), and nothing is left beside it but the
+temporaries the table allows, under the names --help gives. A replaced
+file keeps its owner and mode.
 
 Cases run in parallel, in a tmpfs of the sweep's own (mounted in a mkdtemp
 folder, removed at the end). Needs root: the mounts, chattr +a, /dev/fuse.
