@@ -78,6 +78,7 @@ INJECTED = {
     "EIO": re.compile(r"= -1 EIO .*\(INJECTED\)$", re.M),
 }
 SKIP = 77
+OWN_MOUNTS = "ORVANTA_SWEEP_OWN_MOUNTS"  # set once in namespaces of its own
 CALL = re.compile(r"^(?:\d+\s+)?([a-z_0-9]+)\(")
 
 
@@ -436,6 +437,16 @@ def main():
     if way.fixture is not None and not (args.fs and os.access("/dev/fuse", os.R_OK | os.W_OK)):
         print("skipped: needs the no_replace_fs fixture and /dev/fuse")
         return SKIP
+
+    if os.environ.get(OWN_MOUNTS) is None:
+        # In mount and process namespaces of its own, so that no mount
+        # outlives the sweep, however it ends (a timeout's SIGKILL too).
+        if shutil.which("unshare") is None:
+            print("skipped: needs unshare")
+            return SKIP
+        os.environ[OWN_MOUNTS] = "1"
+        os.execvp("unshare", ["unshare", "--mount", "--propagation", "private", "--pid", "--fork",
+                              "--kill-child", sys.executable, os.path.abspath(__file__)] + sys.argv[1:])
 
     any_failed = False
     for size in [args.size] if args.size else NEW_ARGS:
