@@ -148,6 +148,7 @@ void CreateOutput(OutputFile& file, std::uint16_t recordSize) {
     AbandonReplacing(file.Pending);  // nothing of an earlier run's name applies
     file.Pending.Way = WriteWay::Plain;
     file.Pending.Why = InPlaceReason::None;
+    file.Pending.Aside[0] = '\0';
   } else if (file.Name != nullptr) {
     fd = OpenReplacing(file.Name, file.Pending, err);
   } else {
