@@ -158,15 +158,15 @@ class Sweep:
             os.mkdir(self.view)
             # In the foreground, so that its end can be awaited.
             log = open(os.path.join(self.scratch, "fixture.log"), "wb")
-            self.fixture = subprocess.Popen([self.fs] + self.way.fixture + [disk, self.view, "-f", "-o", "auto_unmount"],
-                                            stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+            command = [self.fs] + self.way.fixture + [disk, self.view, "-f", "-o", "auto_unmount"]
+            self.fixture = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=log, stderr=log)
             log.close()
             deadline = time.monotonic() + 60
             while not os.path.ismount(self.view):
                 if self.fixture.poll() is not None or time.monotonic() > deadline:
                     with open(os.path.join(self.scratch, "fixture.log"), "rb") as f:
                         said = f.read().decode(errors="replace")
-                    raise Skipped(f"the fixture did not mount (exit {self.fixture.poll()}): {said}")
+                    sys.exit(f"the fixture did not mount (exit {self.fixture.poll()}): {said}")
                 time.sleep(0.01)
             self.mounts.append(self.view)
         self.references()
