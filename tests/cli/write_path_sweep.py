@@ -445,7 +445,12 @@ def main():
             print("skipped: needs unshare")
             return SKIP
         os.environ[OWN_MOUNTS] = "1"
-        os.execvp("unshare", ["unshare", "--mount", "--propagation", "private", "--pid", "--fork",
+        # Its mounts private to it; in a chroot, where / is no mount and
+        # cannot be made private, as the mounts around it are.
+        with open("/proc/self/mountinfo", encoding="utf-8") as f:
+            root_is_a_mount = any(line.split()[4] == "/" for line in f)
+        propagation = "private" if root_is_a_mount else "unchanged"
+        os.execvp("unshare", ["unshare", "--mount", "--propagation", propagation, "--pid", "--fork",
                               "--kill-child", sys.executable, os.path.abspath(__file__)] + sys.argv[1:])
 
     any_failed = False
