@@ -173,20 +173,21 @@ int RunCli(int argc, const char* const* argv, CliStreams& streams, bool errIsTer
   const bool progress = errIsTerminal && !options.Quiet;
   ReportedFile = &state.OutFile;
   ReportedName = options.File.c_str();
+  // Once the file is written nothing is left but to end: from then on a
+  // signal ends the program with the status the run has earned (0).
   if (progress) {
     ProgressStream = err;
     SetFatalIoReporter(ReportAfterProgress);
     WriteToneFile(state, ShowProgress, nullptr);
+    MarkDelivered(true);
     std::fputc('\n', err);
   } else {
     // Without a display nothing needs each block: fewer, larger writes.
     SetFatalIoReporter(Report);
     WriteToneFileGathered(state, run->staging, sizeof run->staging);
+    MarkDelivered(true);
   }
   SetFatalIoReporter(nullptr);
-  // The file is written, and nothing is left but to end: a signal from
-  // here on ends the program with the status the run has earned.
-  MarkDelivered(true);
   SayWherePreviousIs(err, "orvanta-cli: warning: ");
   ReportedFile = nullptr;
   return 0;

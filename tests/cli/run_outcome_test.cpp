@@ -39,7 +39,7 @@ struct Row {
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
 // Shell helpers for the rows.
-//   hold SPEC ARGS     the program under strace with SPEC's injections, in
+//   hold OPTIONS ARGS  the program under strace with those options, in
 //                      the background, logging to ../hold.trace; $S is strace
 //   held PATTERN       awaits PATTERN in that log (the program is then in
 //                      that call, held by the injected delay); $A is the program
@@ -47,11 +47,11 @@ void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 //   claims_none FILE   fails unless FILE's header claims no samples
 const char* const Helpers = R"sh(
 hold() {
-  spec=$1; shift
+  options=$1; shift
   rm -f ../hold.trace
   set -m  # as at a terminal: a background job would start with SIGINT ignored
   ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
-    strace -o ../hold.trace -f --seccomp-bpf $spec "$CLI" "$@" &
+    strace -o ../hold.trace -f --seccomp-bpf $options "$CLI" "$@" &
   S=$!
 }
 held() {
