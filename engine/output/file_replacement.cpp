@@ -237,7 +237,14 @@ Step ReplaceExisting(const struct stat& target, Replacement& r, int& out, int& e
   // 1. What no temporary can replace.
   if (IsMountPoint(r.Folder, r.Target)) return WriteInPlace(r, InPlaceReason::MountPoint, fd, out);
   if (!MayRenameOver(dir, now)) return WriteInPlace(r, InPlaceReason::StickyFolder, fd, out);
-  if (IsAppendOnly(r.Folder)) return WriteInPlace(r, InPlaceReason::AppendOnlyFolder, fd, out);
+  switch (IsAppendOnly(r.Folder)) {
+    case 1: return WriteInPlace(r, InPlaceReason::AppendOnlyFolder, fd, out);
+    case 0: break;
+    default:  // unknown: neither way is known to be safe, so nothing is made
+      err = errno;
+      ::close(fd);
+      return Step::Failed;
+  }
   // 2. What it could not carry.
   switch (CollectAttributes(fd, r.Carried, r.AttributeNames)) {
     case Collected::All: break;
@@ -268,7 +275,12 @@ Step ReplaceExisting(const struct stat& target, Replacement& r, int& out, int& e
 }
 
 Step ReplaceAbsent(Replacement& r, int& out, int& err) {
-  if (IsAppendOnly(r.Folder)) {
+  const int appendOnly = IsAppendOnly(r.Folder);
+  if (appendOnly < 0) {  // a temporary made there might never go again
+    err = errno;
+    return Step::Failed;
+  }
+  if (appendOnly == 1) {
     // No temporary could be renamed in or removed: made as a plain writer
     // makes it.
     const int fd = ::openat(r.Folder, r.Target, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
