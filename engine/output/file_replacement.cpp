@@ -288,7 +288,7 @@ Step ReplaceAbsent(Replacement& r, int& out, int& err) {
       err = errno;
       return err == EEXIST ? Step::Raced : Step::Failed;
     }
-    return WriteInPlace(r, InPlaceReason::AppendOnlyFolder, fd, out);
+    return WriteInPlace(r, InPlaceReason::NewInAppendOnlyFolder, fd, out);
   }
   // Unnamed, the kernel gives the file what any new file gets.
   const int unnamed = CreateUnnamed(r, 0666, err);
@@ -421,6 +421,9 @@ const char* InPlaceReasonText(InPlaceReason why) {
     case InPlaceReason::MountPoint: return "it is a mount point";
     case InPlaceReason::StickyFolder: return "it is another user's file in a sticky folder";
     case InPlaceReason::AppendOnlyFolder: return "its folder is append-only";
+    case InPlaceReason::NewInAppendOnlyFolder:
+      return "its folder is append-only (made there first, it stays empty if the run ends before its header is "
+             "written)";
     case InPlaceReason::NoNewNames: return "its folder takes no new files";
     case InPlaceReason::OwnerNotKept: return "its owner or group cannot be given to a new file";
     case InPlaceReason::AttributesNotKept: return "its ACL or attributes cannot be given to a new file";

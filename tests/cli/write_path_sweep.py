@@ -32,7 +32,10 @@ no samples; stepping aside it may be absent, the old file then beside it
 under a temporary's name), the status is the one given for what the name
 holds (0 once it holds the new file), and nothing is left beside it but the
 temporaries the table allows, under the names --help gives. A replaced
-file keeps its owner and mode.
+file keeps its owner and mode. In place, a new name in an append-only
+folder may also be left empty (it is made before its header can go in), and
+a failed close of the written file (101) may leave the whole new file, its
+storage not confirmed.
 
 Cases run in parallel, in a tmpfs of the sweep's own (mounted in a mkdtemp
 folder, removed at the end). Needs root: the mounts, chattr +a, /dev/fuse.
@@ -264,6 +267,12 @@ class Sweep:
                 window.append((call, counted[call], line.split(None, 1)[1] if line[0].isdigit() else line))
         if not window:
             sys.exit(f"no call names {NAME} in the clean run's trace")
+        # In place, the descriptor the file is written through: its close
+        # is the run's last word on whether the bytes were stored.
+        opened = [re.search(r"= (\d+)$", text) for call, _, text in window
+                  if call == "openat" and f'"{NAME}"' in text and "O_WRONLY" in text]
+        self.output_fd = opened[-1].group(1) if opened and opened[-1] else None
+        self.shown = {(call, nth): text for call, nth, text in window}
         return window
 
     def way_taken(self, lines, stderr):
@@ -311,7 +320,7 @@ class Sweep:
                 if (st.st_uid, st.st_gid, st.st_mode & 0o7777) != (*OLD_OWNER, OLD_MODE):
                     return (f"the name's owner and mode are {st.st_uid}:{st.st_gid} {st.st_mode & 0o7777:o}, "
                             f"not the old file's {OLD_OWNER[0]}:{OLD_OWNER[1]} {OLD_MODE:o}")
-            return self.judge(call, fault, status, stderr, left)
+            return self.judge(call, nth, fault, status, stderr, left)
         finally:
             self.remove_case(folder)
             if os.path.exists(log):
@@ -343,11 +352,18 @@ class Sweep:
             at += 8 + size + (size & 1)
         return False
 
-    def judge(self, call, fault, status, stderr, left):
+    def judge(self, call, nth, fault, status, stderr, left):
         """What breaks the documentation in what the case left, or None."""
         way = self.way
         name = self.state(left.pop(NAME, None))
         kept = "old" if way.old else "absent"
+        # A new name in an append-only folder exists, empty, from its create
+        # until its header is written, and no one can remove it then.
+        cut = {"no samples"} | ({"empty"} if not way.old else set()) if way.in_place else set()
+        # In place, a close of the written file that fails: the bytes may all
+        # be there, but the system did not confirm them stored.
+        unconfirmed = way.in_place and fault in ("ENOSPC", "EIO") and call == "close" and \
+            self.output_fd is not None and self.shown.get((call, nth), "").startswith(f"close({self.output_fd})")
         problems = []
         temporaries = {}
         for entry, data in left.items():
@@ -371,7 +387,7 @@ class Sweep:
                                         for w in temporaries.values())
             if any(n > 1 for n in kinds.values()) or (kinds["new"] and kinds["cut"]):
                 problems.append("more temporaries than one run makes")
-            fine = {kept, "new"} | ({"no samples"} if way.in_place else set())
+            fine = {kept, "new"} | cut
             if way.step_aside and name == "absent":
                 if kinds["old"] != 1:
                     problems.append("the name is absent and no temporary holds the old file")
@@ -402,8 +418,9 @@ class Sweep:
                     problems.append(f"exit 0, the name holds {name}")
             elif status in ended:
                 # In place, once its first byte is written: a file whose
-                # header claims no samples.
-                fine = {kept} | ({"no samples"} if way.in_place and status != 1 else set())
+                # header claims no samples (a new name: empty before that).
+                fine = {kept} | (cut if status != 1 else set()) | \
+                    ({"new"} if unconfirmed and status in self.failures - {1} else set())
                 if name not in fine and not removal_failed and not not_put_back:
                     problems.append(f"exit {status}, the name holds {name}")
                 if fault != "SIGTERM" and not stderr.strip():
