@@ -89,10 +89,10 @@ struct RunState {
 int CloseStandardOutput(CliStreams& s, int status) {
   std::FILE* out = s.out;
   std::FILE* err = s.err;
+  if (!s.wroteOut) return status;
   status = OutputStatus(s, status);
   if (s.outputFailed) return status;
-  // Some errors (a network file system's) show only when it is closed. A
-  // stream the run handed on as "-" is closed already.
+  // Some errors (a network file system's) show only when it is closed.
   if (::close(fileno(out)) != 0 && errno != EBADF) {
     std::fprintf(err, "orvanta-cli: standard output: %s\n", std::strerror(errno));
     if (status == 0) status = FailureExitCode;
@@ -108,6 +108,7 @@ int RunCli(int argc, const char* const* argv, CliStreams& streams, bool errIsTer
   const int parsed = ParseCliOptions(argc, argv, options, help, complaint);
   if (parsed >= 0) {
     errno = 0;
+    streams.wroteOut = !help.empty();
     const int failed = std::fputs(help.c_str(), out) == EOF ? (errno != 0 ? errno : EIO) : 0;
     std::fputs(ShownControls(complaint).c_str(), err);
     return OutputStatus(streams, parsed, failed);
@@ -120,6 +121,7 @@ int RunCli(int argc, const char* const* argv, CliStreams& streams, bool errIsTer
 
   const std::uint32_t size = PlanToneFile(state);
   if (options.SizeOnly) {
+    streams.wroteOut = true;
     std::fprintf(out, "%u\n", static_cast<unsigned>(size));
     return OutputStatus(streams, 0);
   }

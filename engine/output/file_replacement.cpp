@@ -237,7 +237,14 @@ Step ReplaceExisting(const struct stat& target, Replacement& r, int& out, int& e
   // 1. What no temporary can replace.
   if (IsMountPoint(r.Folder, r.Target)) return WriteInPlace(r, InPlaceReason::MountPoint, fd, out);
   if (!MayRenameOver(dir, now)) return WriteInPlace(r, InPlaceReason::StickyFolder, fd, out);
-  if (IsAppendOnly(r.Folder)) return WriteInPlace(r, InPlaceReason::AppendOnlyFolder, fd, out);
+  switch (IsAppendOnly(r.Folder)) {
+    case 1: return WriteInPlace(r, InPlaceReason::AppendOnlyFolder, fd, out);
+    case 0: break;
+    default:  // unknown: neither way is known to be safe, so nothing is made
+      err = errno;
+      ::close(fd);
+      return Step::Failed;
+  }
   // 2. What it could not carry.
   switch (CollectAttributes(fd, r.Carried, r.AttributeNames)) {
     case Collected::All: break;
@@ -268,7 +275,12 @@ Step ReplaceExisting(const struct stat& target, Replacement& r, int& out, int& e
 }
 
 Step ReplaceAbsent(Replacement& r, int& out, int& err) {
-  if (IsAppendOnly(r.Folder)) {
+  const int appendOnly = IsAppendOnly(r.Folder);
+  if (appendOnly < 0) {  // a temporary made there might never go again
+    err = errno;
+    return Step::Failed;
+  }
+  if (appendOnly == 1) {
     // No temporary could be renamed in or removed: made as a plain writer
     // makes it.
     const int fd = ::openat(r.Folder, r.Target, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
@@ -276,7 +288,7 @@ Step ReplaceAbsent(Replacement& r, int& out, int& err) {
       err = errno;
       return err == EEXIST ? Step::Raced : Step::Failed;
     }
-    return WriteInPlace(r, InPlaceReason::AppendOnlyFolder, fd, out);
+    return WriteInPlace(r, InPlaceReason::NewInAppendOnlyFolder, fd, out);
   }
   // Unnamed, the kernel gives the file what any new file gets.
   const int unnamed = CreateUnnamed(r, 0666, err);
@@ -409,6 +421,9 @@ const char* InPlaceReasonText(InPlaceReason why) {
     case InPlaceReason::MountPoint: return "it is a mount point";
     case InPlaceReason::StickyFolder: return "it is another user's file in a sticky folder";
     case InPlaceReason::AppendOnlyFolder: return "its folder is append-only";
+    case InPlaceReason::NewInAppendOnlyFolder:
+      return "its folder is append-only (made there first, it stays empty if the run ends before its header is "
+             "written)";
     case InPlaceReason::NoNewNames: return "its folder takes no new files";
     case InPlaceReason::OwnerNotKept: return "its owner or group cannot be given to a new file";
     case InPlaceReason::AttributesNotKept: return "its ACL or attributes cannot be given to a new file";

@@ -79,6 +79,7 @@ enum class InPlaceReason : unsigned char {
   MountPoint,          // the name is a mount (a bind-mounted file)
   StickyFolder,        // another user's file in a sticky folder
   AppendOnlyFolder,    // no name in the folder can be removed or renamed over
+  NewInAppendOnlyFolder,  // a new name there, made (empty) before its header
   NoNewNames,          // the folder takes no new files
   OwnerNotKept,        // an owner or group the user may not give away
   AttributesNotKept,   // an attribute or ACL the temporary would not take

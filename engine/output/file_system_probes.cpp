@@ -19,10 +19,10 @@ bool IsMountPoint(int folder, const char* name) {
   return file.stx_mnt_id != dir.stx_mnt_id;
 }
 
-bool IsAppendOnly(int folder) {
+int IsAppendOnly(int folder) {
   struct statx dir {};
-  return ::statx(folder, "", AT_EMPTY_PATH, STATX_BASIC_STATS, &dir) == 0 &&
-         (dir.stx_attributes_mask & STATX_ATTR_APPEND) != 0 && (dir.stx_attributes & STATX_ATTR_APPEND) != 0;
+  if (::statx(folder, "", AT_EMPTY_PATH, STATX_BASIC_STATS, &dir) != 0) return -1;
+  return (dir.stx_attributes_mask & STATX_ATTR_APPEND) != 0 && (dir.stx_attributes & STATX_ATTR_APPEND) != 0 ? 1 : 0;
 }
 
 std::size_t NameLimit(int folder) {

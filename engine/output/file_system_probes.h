@@ -9,7 +9,9 @@
 bool IsMountPoint(int folder, const char* name);
 
 // An append-only folder (chattr +a) takes new names but lets none go.
-bool IsAppendOnly(int folder);
+// Returns 1 or 0, or -1 with errno where the folder cannot be asked: then
+// nothing is known, and a temporary made there might never go again.
+int IsAppendOnly(int folder);
 
 // The longest name the folder's file system takes, in bytes as far as the
 // system knows.

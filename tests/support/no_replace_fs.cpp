@@ -1,12 +1,13 @@
-// no_replace_fs BACKING MOUNTPOINT [FUSE options]
+// no_replace_fs [--rename-over] BACKING MOUNTPOINT [FUSE options]
 //
 // A FUSE file system that passes every call through to the folder BACKING,
 // except that it renames nothing over an existing name: such a rename is
 // answered with EEXIST, as some FUSE file systems answer it. It has no
 // unnamed temporaries (O_TMPFILE) and no hard links, as those have none
-// either. Every call works on descriptors under BACKING's, so that the
-// folder may be renamed or its path be long; the calls hold no state of
-// their own and may run on many threads.
+// either. With --rename-over it renames as BACKING does: a file system
+// without unnamed temporaries alone. Every call works on descriptors under
+// BACKING's, so that the folder may be renamed or its path be long; the
+// calls hold no state of their own and may run on many threads.
 //
 // Mounted with -f it stays in the foreground until unmounted (umount or
 // fusermount3 -u); -o auto_unmount unmounts it should it die.
@@ -29,6 +30,7 @@
 namespace {
 
 int backing = -1;
+bool renameOver = false;
 
 // FUSE's "/a/b" as a name under the backing folder.
 const char* Relative(const char* path) {
@@ -70,6 +72,7 @@ int Symlink(const char* target, const char* path) { return Result(::symlinkat(ta
 // The one call that differs from the backing folder's.
 int Rename(const char* from, const char* to, unsigned int flags) {
   if (flags & ~RENAME_NOREPLACE) return -EINVAL;
+  if (renameOver) return Result(::renameat2(backing, Relative(from), backing, Relative(to), flags));
   struct stat st {};
   if (::fstatat(backing, Relative(to), &st, AT_SYMLINK_NOFOLLOW) == 0) return -EEXIST;
   return Result(::renameat2(backing, Relative(from), backing, Relative(to), RENAME_NOREPLACE));
@@ -190,14 +193,23 @@ void* Init(fuse_conn_info*, fuse_config* config) {
   config->entry_timeout = 0;
   config->attr_timeout = 0;
   config->negative_timeout = 0;
+  // A name removed while the file is open goes at once, as on the backing
+  // folder, rather than to a .fuse_hidden* name until the last close.
+  config->hard_remove = 1;
   return nullptr;
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  if (argc > 1 && std::strcmp(argv[1], "--rename-over") == 0) {
+    renameOver = true;
+    argv[1] = argv[0];
+    --argc;
+    ++argv;
+  }
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s BACKING MOUNTPOINT [FUSE options]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--rename-over] BACKING MOUNTPOINT [FUSE options]\n", argv[0]);
     return 2;
   }
   backing = ::open(argv[1], O_RDONLY | O_DIRECTORY | O_CLOEXEC);
