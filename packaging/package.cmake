@@ -24,6 +24,12 @@ if(ORVANTA_INSTALL_DOCS)
                   INPUT_FILE ${packaging_dir}/changelog
                   OUTPUT_FILE ${packaging_out}/changelog.gz
                   COMMAND_ERROR_IS_FATAL ANY)
-  install(FILES ${PROJECT_SOURCE_DIR}/debian/copyright ${packaging_out}/changelog.gz
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/orvanta)
+  # The machine-readable copyright file is the packaging's; an upstream
+  # tarball, which leaves debian/ out, has the licence alone.
+  set(copyright ${PROJECT_SOURCE_DIR}/debian/copyright)
+  if(NOT EXISTS ${copyright})
+    set(copyright ${PROJECT_SOURCE_DIR}/LICENSE)
+  endif()
+  install(FILES ${copyright} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/orvanta RENAME copyright)
+  install(FILES ${packaging_out}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/orvanta)
 endif()
