@@ -51,9 +51,15 @@ def showing(obj):
     return obj.get_state_set().contains(Atspi.StateType.SHOWING)
 
 
+# AT-SPI's name for a push button: "push button" before version 2.52,
+# "button" from then on (Debian 13).
+ROLE_NAMES = {"push button": {"push button", "button"}}
+
+
 def find(root, name, role):
     for obj in walk(root):
-        if obj.get_name() == name and obj.get_role_name() == role and showing(obj):
+        if (obj.get_name() == name and obj.get_role_name() in ROLE_NAMES.get(role, {role})
+                and showing(obj)):
             return obj
     return None
 
@@ -70,15 +76,10 @@ def press(obj):
     sys.exit(f"FAIL: {obj.get_name()} cannot be pressed ({names})")
 
 
-def value_text(obj):
-    # A bar tells its value as text in its description (Qt 6.4) or its
-    # text value (Qt 6.8); a small button tells its choice in its
-    # description.
-    texts = [obj.get_description() or ""]
-    value = obj.get_value_iface()
-    if value is not None and hasattr(Atspi.Value, "get_text"):
-        texts.append(Atspi.Value.get_text(value) or "")
-    return texts
+def tells(obj, wanted):
+    """Whether obj tells wanted as its value: a bar and a small button tell
+    theirs in their description."""
+    return obj.get_description() == wanted
 
 
 def main():
@@ -103,8 +104,8 @@ def main():
 
         for name, role, value in CONTROLS:
             control = wait_until(lambda: find(app, name, role), 15, f"{role} named {name!r}")
-            if value is not None and value not in value_text(control):
-                sys.exit(f"FAIL: {name} tells {value_text(control)}, not {value!r}")
+            if value is not None and not tells(control, value):
+                sys.exit(f"FAIL: {name} tells {control.get_description()!r}, not {value!r}")
             print(f"{role} {name!r}" + (f": {value}" if value else ""))
 
         press(find(app, "Make File", "push button"))
