@@ -81,6 +81,9 @@ EXPECTED_ENTRIES = [
     ("drwxr-xr-x", f"./usr/share/icons/hicolor/{size}x{size}/apps/"),
     ("-rw-r--r--", f"./usr/share/icons/hicolor/{size}x{size}/apps/orvanta.png"),
 )] + [
+    ("drwxr-xr-x", "./usr/share/lintian/"),
+    ("drwxr-xr-x", "./usr/share/lintian/overrides/"),
+    ("-rw-r--r--", "./usr/share/lintian/overrides/orvanta"),
     ("drwxr-xr-x", "./usr/share/man/"),
     ("drwxr-xr-x", "./usr/share/man/man1/"),
     ("-rw-r--r--", "./usr/share/man/man1/orvanta-cli.1.gz"),
@@ -379,10 +382,12 @@ def buildinfo_differences(buildinfo):
         if not found:
             continue
         name, wanted = found.groups()
-        here = subprocess.run(["dpkg-query", "-W", "-f", "${Version}", name.split(":")[0]],
+        # One line per installed architecture of the package.
+        here = subprocess.run(["dpkg-query", "-W", "-f", "${Version}\n", name],
                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        if here.returncode != 0 or here.stdout != wanted:
-            differences.append(f"{name}: {wanted}, here {here.stdout or 'none'}")
+        versions = set(here.stdout.split()) if here.returncode == 0 else set()
+        if versions != {wanted}:
+            differences.append(f"{name} {wanted} (here {', '.join(sorted(versions)) or 'none'})")
     return differences
 
 
@@ -416,7 +421,7 @@ def check_reproducible(args, scratch):
     os.makedirs(tmp)
     env = {k: v for k, v in os.environ.items()
            if not k.startswith(("CCACHE_", "LC_", "DEB_")) and k not in ("TZ", "LANG", "LANGUAGE")}
-    env.update(LOCPATH=locales, TMPDIR=tmp, DEB_BUILD_OPTIONS="nocheck",
+    env.update(LOCPATH=locales, TMPDIR=tmp, DEB_BUILD_OPTIONS="nocheck", DEB_BUILD_PROFILES="nocheck",
                CMAKE_CXX_COMPILER_LAUNCHER="ccache", CMAKE_C_COMPILER_LAUNCHER="ccache",
                CCACHE_DIR=os.path.join(scratch, "ccache"), CCACHE_BASEDIR=tmp,
                CCACHE_IGNOREOPTIONS="-ffile-prefix-map=*", CCACHE_SLOPPINESS="locale")
@@ -441,8 +446,9 @@ def check_reproducible(args, scratch):
     buildinfo = args.deb[:-len(".deb")] + ".buildinfo"
     differences = buildinfo_differences(buildinfo)
     if differences:
-        print(f"this machine's build dependencies differ from those of {buildinfo}, so its "
-              f"packages are compared with each other only: {'; '.join(differences)}")
+        print(f"{len(differences)} of this machine's build dependencies differ from those that "
+              f"{buildinfo} records, so its packages are compared with each other only: "
+              f"{'; '.join(differences[:10])}{'; ...' if len(differences) > 10 else ''}")
         return
     if sha256(rebuilt[0]) != sha256(args.deb):
         subprocess.run(["diffoscope", "--exclude-directory-metadata=yes", args.deb, rebuilt[0]])
