@@ -284,7 +284,7 @@ def check_install(args, scratch):
                              os.path.abspath(args.deb)],
                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     check(result.returncode == 0, f"apt cannot install the package:\n{result.stdout}")
-    # "Inst orvanta (1.0+deb12 ...)", or "Inst orvanta [1.0+deb12] (1.0+deb12 ...)"
+    # "Inst orvanta (1.0-1 ...)", or "Inst orvanta [1.0-1] (1.0-1 ...)"
     # over an installed one.
     check(re.search(rf"^Inst orvanta (\[[^]]*\] )?\({re.escape(args.package_version)} ", result.stdout, re.M),
           f"apt does not plan to install orvanta {args.package_version}:\n{result.stdout}")
