@@ -256,8 +256,9 @@ def check_lintian(args, scratch):
                            "packages (scripts/test runs it in the Debian 13 root)")
     builds = os.path.dirname(os.path.dirname(os.path.abspath(args.deb)))
     source = os.path.join(builds, "source", f"orvanta_{args.package_version}.dsc")
-    packages = sorted(os.path.join(builds, release, name)
-                      for release in os.listdir(builds) if release != "source"
+    releases = [r for r in os.listdir(builds)
+                if r != "source" and os.path.isdir(os.path.join(builds, r))]
+    packages = sorted(os.path.join(builds, release, name) for release in releases
                       for name in os.listdir(os.path.join(builds, release))
                       if name.endswith(".deb"))
     check(os.path.exists(source), f"no source package {source}")
