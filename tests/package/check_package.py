@@ -23,12 +23,13 @@ CHECK is one of:
             tests' scenarios, lays out its window and writes the same file as
             the extracted orvanta-cli
   reproducible
-            reprotest builds the source package twice more, here, in other
+            reprotest builds the source package here again, in other
             folders with different clocks, time zones, locales, umasks,
-            home folders and environments; the two must be the same bytes,
-            and the same as sbuild's package where this machine has the
+            home folders and environments: where this machine has the
             versions of the build dependencies that sbuild's .buildinfo
-            records; diffoscope shows where they are not
+            records, once, and it must give sbuild's packages' bytes;
+            elsewhere twice, and the two must be the same; diffoscope shows
+            where they are not
 
 --version is the programs' version, --package-version the package's
 (1.0-1). --source-date-epoch is the time of the newest entry of
@@ -409,53 +410,56 @@ def check_reproducible(args, scratch):
                     os.path.join(locales, "et_EE.UTF-8")], check=True)
 
     # reprotest unpacks the source package and builds it with
-    # dpkg-buildpackage in folders of its own under TMPDIR, each on all of
-    # this machine's processors, without the build-time tests (sbuild ran
-    # them; they change nothing that is packaged). The two builds share a
-    # compiler cache: the second compiles nothing, yet its path, clock
-    # (months ahead), locale, time zone, umask and environment are its own.
-    # The cache leaves out of its key what varies by design: the path
-    # mapping option, whose value is the build's path, and the locale of the
-    # compiler's messages.
+    # dpkg-buildpackage in a folder of its own under TMPDIR, on all of this
+    # machine's processors, without the build-time tests (sbuild ran them;
+    # they change nothing that is packaged), with its path, clock (months
+    # ahead), locale, time zone, umask and environment its own.
     tmp = os.path.join(scratch, "tmp")
     store = os.path.join(scratch, "store")
     os.makedirs(tmp)
     env = {k: v for k, v in os.environ.items()
-           if not k.startswith(("CCACHE_", "LC_", "DEB_")) and k not in ("TZ", "LANG", "LANGUAGE")}
-    env.update(LOCPATH=locales, TMPDIR=tmp, DEB_BUILD_OPTIONS="nocheck", DEB_BUILD_PROFILES="nocheck",
-               CMAKE_CXX_COMPILER_LAUNCHER="ccache", CMAKE_C_COMPILER_LAUNCHER="ccache",
-               CCACHE_DIR=os.path.join(scratch, "ccache"), CCACHE_BASEDIR=tmp,
-               CCACHE_IGNOREOPTIONS="-ffile-prefix-map=*", CCACHE_SLOPPINESS="locale")
-    result = subprocess.run(
-        ["reprotest", "--verbosity", "1", "--store-dir", store,
-         "--min-cpus", str(len(os.sched_getaffinity(0))),
-         "--variations",
-         "+environment,+build_path,+home,+exec_path,+locales,+time,+timezone,+umask",
-         os.path.join(source, os.path.basename(dsc)), "--", "null"], env=env)
-    subprocess.run(["ccache", "--show-stats"], env=env)
-    check(result.returncode == 0,
-          f"reprotest's two builds differ or failed (status {result.returncode}); see above")
+           if not k.startswith(("CCACHE_", "LC_", "DEB_", "CMAKE_")) and k not in ("TZ", "LANG", "LANGUAGE")}
+    env.update(LOCPATH=locales, TMPDIR=tmp, DEB_BUILD_OPTIONS="nocheck", DEB_BUILD_PROFILES="nocheck")
+    command = ["reprotest", "--verbosity", "1", "--store-dir", store,
+               "--min-cpus", str(len(os.sched_getaffinity(0))),
+               "--variations",
+               "+environment,+build_path,+home,+exec_path,+locales,+time,+timezone,+umask"]
 
+    # Where this machine has the build dependencies that sbuild's chroot had
+    # (its .buildinfo says which), sbuild's packages are the control build
+    # and one varied build here must give the same bytes.
     deb_name = os.path.basename(args.deb)
-    rebuilt = [os.path.join(folder, deb_name) for folder, _, names in os.walk(store)
-               if deb_name in names]
-    check(rebuilt, f"reprotest kept no {deb_name}")
-    print(f"two builds here, one package: SHA-256 {sha256(rebuilt[0])}")
-
-    # sbuild's chroot and this machine give the same bytes when they hold
-    # the same tools: the .buildinfo says which the chroot held.
-    buildinfo = args.deb[:-len(".deb")] + ".buildinfo"
-    differences = buildinfo_differences(buildinfo)
-    if differences:
+    differences = buildinfo_differences(args.deb[:-len(".deb")] + ".buildinfo")
+    if not differences:
+        control = os.path.join(scratch, "control")
+        os.makedirs(control)
+        folder = os.path.dirname(args.deb)
+        for name in os.listdir(folder):
+            if name.endswith(".deb"):
+                shutil.copy2(os.path.join(folder, name), control)
+        command += ["--control-build", control]
+        what = f"sbuild's {deb_name} and a build here"
+    else:
+        # Otherwise two builds here, which share a compiler cache: the
+        # second compiles nothing, yet its path, clock, locale, time zone,
+        # umask and environment are its own. The cache leaves out of its
+        # key what varies by design: the path mapping option, whose value
+        # is the build's path, and the locale of the compiler's messages.
         print(f"{len(differences)} of this machine's build dependencies differ from those that "
-              f"{buildinfo} records, so its packages are compared with each other only: "
+              f"sbuild's .buildinfo records, so two builds here are compared with each other: "
               f"{'; '.join(differences[:10])}{'; ...' if len(differences) > 10 else ''}")
-        return
-    if sha256(rebuilt[0]) != sha256(args.deb):
-        subprocess.run(["diffoscope", "--exclude-directory-metadata=yes", args.deb, rebuilt[0]])
-        raise CheckFailed(f"the package built here differs from sbuild's {args.deb} "
-                          "(diffoscope above), with the same build dependencies")
-    print(f"and the same as sbuild's {deb_name}, built with the same build dependencies")
+        env.update(CMAKE_CXX_COMPILER_LAUNCHER="ccache", CMAKE_C_COMPILER_LAUNCHER="ccache",
+                   CCACHE_DIR=os.path.join(scratch, "ccache"), CCACHE_BASEDIR=tmp,
+                   CCACHE_IGNOREOPTIONS="-ffile-prefix-map=*", CCACHE_SLOPPINESS="locale")
+        what = "two builds here"
+    result = subprocess.run(command + [os.path.join(source, os.path.basename(dsc)), "--", "null"],
+                            env=env)
+    check(result.returncode == 0,
+          f"reprotest: {what} differ or failed (status {result.returncode}); see above")
+    rebuilt = [os.path.join(folder, deb_name) for folder, _, names in os.walk(store)
+               if deb_name in names and "control" not in folder]
+    check(rebuilt, f"reprotest kept no {deb_name}")
+    print(f"{what}: one package, SHA-256 {sha256(rebuilt[0])}")
 
 
 CHECKS = {
