@@ -431,12 +431,13 @@ def check_reproducible(args, scratch):
     deb_name = os.path.basename(args.deb)
     differences = buildinfo_differences(args.deb[:-len(".deb")] + ".buildinfo")
     if not differences:
+        # Laid out as reprotest keeps a build's artifacts.
         control = os.path.join(scratch, "control")
-        os.makedirs(control)
+        os.makedirs(os.path.join(control, "source-root"))
         folder = os.path.dirname(args.deb)
         for name in os.listdir(folder):
             if name.endswith(".deb"):
-                shutil.copy2(os.path.join(folder, name), control)
+                shutil.copy2(os.path.join(folder, name), os.path.join(control, "source-root"))
         command += ["--control-build", control]
         what = f"sbuild's {deb_name} and a build here"
     else:
