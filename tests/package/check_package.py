@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Checks of the Debian package that scripts/package makes.
+"""Checks of the Debian package that scripts/package builds with sbuild.
 
 Usage: check_package.py CHECK --deb PATH --version VERSION --package-version VERSION
                         --source-date-epoch SECONDS
@@ -7,8 +7,12 @@ Usage: check_package.py CHECK --deb PATH --version VERSION --package-version VER
 
 CHECK is one of:
   contents  control fields, the exact file list with modes and owners,
-            stripped and hardened binaries, the changelog's newest entry
-  lintian   lintian reports no error and no warning
+            stripped and hardened binaries, their debug symbols in the
+            -dbgsym package beside, the changelogs' newest entries
+  lintian   Debian 13's lintian, pedantic and with informational tags,
+            reports nothing on the source package and the binary packages
+            of every release built (build-sbuild/*/); skipped by an older
+            lintian, which does not know the policy they follow
   install   apt would install the package on this release as it is, with
             what the release has (a dry run: nothing is installed)
   metadata  the desktop entry and the AppStream file validate and agree
@@ -19,17 +23,18 @@ CHECK is one of:
             tests' scenarios, lays out its window and writes the same file as
             the extracted orvanta-cli
   reproducible
-            reprotest builds the package twice more from copies of the
-            source at two other paths, with different clocks, time zones,
-            locales, umasks, home folders and environments; both packages
-            and this one must be the same bytes, diffoscope shows where they
-            are not
+            reprotest builds the source package here again, in other
+            folders with different clocks, time zones, locales, umasks,
+            home folders and environments: where this machine has the
+            versions of the build dependencies that sbuild's .buildinfo
+            records, once, and it must give sbuild's packages' bytes;
+            elsewhere twice, and the two must be the same; diffoscope shows
+            where they are not
 
---version is the programs' version, --package-version the package's: the
-same, marked with the Debian release it is built for (1.0+deb12).
---source-date-epoch is the time stamp the package was built with (the
-build's ORVANTA_SOURCE_DATE_EPOCH); --source is the source tree, which the
-reproducible check copies.
+--version is the programs' version, --package-version the package's
+(1.0-1). --source-date-epoch is the time of the newest entry of
+debian/changelog, which dh gives the build; --source is the source tree,
+beside which scripts/package put the source package (build-sbuild/source/).
 """
 
 import argparse
@@ -64,6 +69,7 @@ EXPECTED_ENTRIES = [
     ("-rw-r--r--", "./usr/share/bash-completion/completions/orvanta-cli"),
     ("drwxr-xr-x", "./usr/share/doc/"),
     ("drwxr-xr-x", "./usr/share/doc/orvanta/"),
+    ("-rw-r--r--", "./usr/share/doc/orvanta/changelog.Debian.gz"),
     ("-rw-r--r--", "./usr/share/doc/orvanta/changelog.gz"),
     ("-rw-r--r--", "./usr/share/doc/orvanta/copyright"),
     ("drwxr-xr-x", "./usr/share/fish/"),
@@ -76,6 +82,9 @@ EXPECTED_ENTRIES = [
     ("drwxr-xr-x", f"./usr/share/icons/hicolor/{size}x{size}/apps/"),
     ("-rw-r--r--", f"./usr/share/icons/hicolor/{size}x{size}/apps/orvanta.png"),
 )] + [
+    ("drwxr-xr-x", "./usr/share/lintian/"),
+    ("drwxr-xr-x", "./usr/share/lintian/overrides/"),
+    ("-rw-r--r--", "./usr/share/lintian/overrides/orvanta"),
     ("drwxr-xr-x", "./usr/share/man/"),
     ("drwxr-xr-x", "./usr/share/man/man1/"),
     ("-rw-r--r--", "./usr/share/man/man1/orvanta-cli.1.gz"),
@@ -91,6 +100,10 @@ PROGRAMS = ["usr/bin/orvanta", "usr/bin/orvanta-cli"]
 
 
 class CheckFailed(Exception):
+    pass
+
+
+class CheckSkipped(Exception):
     pass
 
 
@@ -208,9 +221,24 @@ def check_contents(args, scratch):
         check(re.search(r"\(FLAGS\).*\bBIND_NOW\b", run(["readelf", "-d", "-W", path])),
               f"{program} lacks immediate binding")
 
-    with gzip.open(os.path.join(root, "usr/share/doc/orvanta/changelog.gz"), "rt") as f:
-        head = f.readline()
-    check(head.startswith(f"orvanta ({args.version}) "), f"changelog's newest entry: {head!r}")
+    # The debug symbols, split off by dh_strip: a file per program, found by
+    # the program's build ID.
+    dbgsym = os.path.join(os.path.dirname(args.deb),
+                          f"orvanta-dbgsym_{args.package_version}_{architecture}.deb")
+    check(os.path.exists(dbgsym), f"no {os.path.basename(dbgsym)} beside the package")
+    debug_files = run(["dpkg-deb", "-c", dbgsym])
+    for program in PROGRAMS:
+        notes = run(["readelf", "-n", os.path.join(root, program)])
+        build_id = re.search(r"Build ID: ([0-9a-f]+)", notes)
+        check(build_id, f"{program} has no build ID")
+        wanted = f"./usr/lib/debug/.build-id/{build_id[1][:2]}/{build_id[1][2:]}.debug"
+        check(wanted in debug_files, f"the -dbgsym package lacks {wanted} for {program}")
+
+    for name, wanted in [("changelog.gz", f"orvanta ({args.version}) "),
+                         ("changelog.Debian.gz", f"orvanta ({args.package_version}) ")]:
+        with gzip.open(os.path.join(root, "usr/share/doc/orvanta", name), "rt") as f:
+            head = f.readline()
+        check(head.startswith(wanted), f"{name}'s newest entry: {head!r}")
     with open(os.path.join(root, "usr/share/doc/orvanta/copyright")) as f:
         copyright_text = f.read()
     check(copyright_text.startswith(
@@ -220,15 +248,31 @@ def check_contents(args, scratch):
 
 
 def check_lintian(args, scratch):
-    # Exit status 0 even with errors unless asked; read the tags instead.
-    # lintian leaves a cache file in its temporary folder: the scratch one.
-    result = subprocess.run(["lintian", "--fail-on", "none", args.deb], stdout=subprocess.PIPE,
-                            stderr=subprocess.STDOUT, text=True,
+    version = run(["lintian", "--version"]).split()[-1]
+    if [int(n) for n in re.findall(r"\d+", version)[:2]] < [2, 120]:
+        raise CheckSkipped(f"lintian {version} is older than Debian 13's, which checks these "
+                           "packages (scripts/test runs it in the Debian 13 root)")
+    builds = os.path.dirname(os.path.dirname(os.path.abspath(args.deb)))
+    source = os.path.join(builds, "source", f"orvanta_{args.package_version}.dsc")
+    releases = [r for r in os.listdir(builds)
+                if r != "source" and os.path.isdir(os.path.join(builds, r))]
+    packages = sorted(os.path.join(builds, release, name) for release in releases
+                      for name in os.listdir(os.path.join(builds, release))
+                      if name.endswith(".deb"))
+    check(os.path.exists(source), f"no source package {source}")
+    check(args.deb in packages, f"no {args.deb}")
+    # Exit status 0 even with tags unless asked; read them instead. lintian
+    # leaves a cache file in its temporary folder: the scratch one.
+    result = subprocess.run(["lintian", "--info", "--pedantic", "--display-experimental",
+                             "--fail-on", "none", source, *packages],
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
                             env=dict(os.environ, TMPDIR=scratch))
     print(result.stdout, end="")
-    tags = [line for line in result.stdout.splitlines() if re.match(r"[EW]: ", line)]
+    tags = [line for line in result.stdout.splitlines() if re.match(r"[EWIPX]: ", line)]
     check(result.returncode == 0, f"lintian failed with status {result.returncode}")
-    check(not tags, f"lintian reports {len(tags)} error(s) or warning(s)")
+    check(not tags, f"lintian {version} reports {len(tags)} tag(s) beyond the overrides")
+    print(f"lintian {version}: no tag on {os.path.basename(source)} and "
+          f"{', '.join(os.path.relpath(p, builds) for p in packages)}")
 
 
 def check_install(args, scratch):
@@ -239,7 +283,7 @@ def check_install(args, scratch):
                              os.path.abspath(args.deb)],
                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     check(result.returncode == 0, f"apt cannot install the package:\n{result.stdout}")
-    # "Inst orvanta (1.0+deb12 ...)", or "Inst orvanta [1.0+deb12] (1.0+deb12 ...)"
+    # "Inst orvanta (1.0-1 ...)", or "Inst orvanta [1.0-1] (1.0-1 ...)"
     # over an installed one.
     check(re.search(rf"^Inst orvanta (\[[^]]*\] )?\({re.escape(args.package_version)} ", result.stdout, re.M),
           f"apt does not plan to install orvanta {args.package_version}:\n{result.stdout}")
@@ -319,38 +363,41 @@ def check_window(args, scratch):
                    check=True, env=dict(os.environ, PYTHONDONTWRITEBYTECODE="1"))
 
 
-def copy_source(source, target):
-    """Copies the source tree without its build folders: the files git
-    tracks or would track, or everything but build*/ and out/ in a tree
-    without git."""
-    listed = subprocess.run(["git", "-C", source, "ls-files", "-z", "--cached", "--others",
-                             "--exclude-standard"], stdout=subprocess.PIPE,
-                            stderr=subprocess.DEVNULL)
-    toplevel = subprocess.run(["git", "-C", source, "rev-parse", "--show-toplevel"],
-                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-    if (listed.returncode == 0 and toplevel.returncode == 0
-            and os.path.realpath(toplevel.stdout.strip()) == os.path.realpath(source)):
-        for name in sorted(set(listed.stdout.decode().split("\0")) - {""}):
-            path = os.path.join(source, name)
-            if not os.path.lexists(path):  # deleted, not yet committed
-                continue
-            os.makedirs(os.path.dirname(os.path.join(target, name)), exist_ok=True)
-            shutil.copy2(path, os.path.join(target, name), follow_symlinks=False)
-    else:
-        shutil.copytree(source, target, symlinks=True, ignore=lambda folder, names: [
-            n for n in names if os.path.samefile(folder, source)
-            and (n.startswith("build") or n in (".git", "out"))])
-
-
 def sha256(path):
     with open(path, "rb") as f:
         return hashlib.sha256(f.read()).hexdigest()
 
 
+def buildinfo_differences(buildinfo):
+    """The build dependencies whose version here differs from the one that
+    the .buildinfo records for sbuild's chroot, as "name: there, here"."""
+    with open(buildinfo) as f:
+        text = f.read()
+    listed = re.search(r"^Installed-Build-Depends:\n((?: .*\n)+)", text, re.M)
+    check(listed, f"{buildinfo} has no Installed-Build-Depends")
+    differences = []
+    for entry in listed[1].split(","):
+        found = re.fullmatch(r"\s*([^\s(]+) \(= ([^)]+)\)\s*", entry)
+        if not found:
+            continue
+        name, wanted = found.groups()
+        # One line per installed architecture of the package.
+        here = subprocess.run(["dpkg-query", "-W", "-f", "${Version}\n", name],
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        versions = set(here.stdout.split()) if here.returncode == 0 else set()
+        if versions != {wanted}:
+            differences.append(f"{name} {wanted} (here {', '.join(sorted(versions)) or 'none'})")
+    return differences
+
+
 def check_reproducible(args, scratch):
     check(args.source, "the reproducible check needs --source")
+    dsc = os.path.join(args.source, "build-sbuild", "source", f"orvanta_{args.package_version}.dsc")
+    check(os.path.exists(dsc), f"no source package {dsc}: make it with scripts/package")
     source = os.path.join(scratch, "source")
-    copy_source(args.source, source)
+    os.makedirs(source)
+    for name in os.listdir(os.path.dirname(dsc)):
+        shutil.copy2(os.path.join(os.path.dirname(dsc), name), source)
 
     # The varied build's locale, made here: a fresh system may have none
     # but C.
@@ -359,39 +406,56 @@ def check_reproducible(args, scratch):
     subprocess.run(["localedef", "-i", "et_EE", "-f", "UTF-8",
                     os.path.join(locales, "et_EE.UTF-8")], check=True)
 
-    # reprotest builds in folders of its own under TMPDIR, each on all of
-    # this machine's processors. The two builds share a compiler cache: the
-    # second compiles nothing, yet its path, clock (months ahead), locale,
-    # time zone, umask and environment are its own. The cache leaves out of
-    # its key what varies by design: the path mapping option, whose value is
-    # the build's path, and the locale of the compiler's messages.
+    # reprotest unpacks the source package and builds it with
+    # dpkg-buildpackage in a folder of its own under TMPDIR, on all of this
+    # machine's processors, without the build-time tests (sbuild ran them;
+    # they change nothing that is packaged), with its path, clock (months
+    # ahead), locale, time zone, umask and environment its own.
     tmp = os.path.join(scratch, "tmp")
     store = os.path.join(scratch, "store")
     os.makedirs(tmp)
     env = {k: v for k, v in os.environ.items()
-           if not k.startswith(("CCACHE_", "LC_")) and k not in ("TZ", "LANG", "LANGUAGE")}
-    env.update(SOURCE_DATE_EPOCH=str(args.source_date_epoch), LOCPATH=locales, TMPDIR=tmp,
-               CMAKE_CXX_COMPILER_LAUNCHER="ccache", CMAKE_C_COMPILER_LAUNCHER="ccache",
-               CCACHE_DIR=os.path.join(scratch, "ccache"), CCACHE_BASEDIR=tmp,
-               CCACHE_IGNOREOPTIONS="-ffile-prefix-map=*", CCACHE_SLOPPINESS="locale")
-    result = subprocess.run(
-        ["reprotest", "--verbosity", "1", "--store-dir", store,
-         "--min-cpus", str(len(os.sched_getaffinity(0))),
-         "--variations",
-         "+environment,+build_path,+home,+exec_path,+locales,+time,+timezone,+umask",
-         "--source-root", source, "scripts/package", "build-release/*.deb"], env=env)
-    subprocess.run(["ccache", "--show-stats"], env=env)
-    check(result.returncode == 0,
-          f"reprotest's two builds differ or failed (status {result.returncode}); see above")
+           if not k.startswith(("CCACHE_", "LC_", "DEB_", "CMAKE_")) and k not in ("TZ", "LANG", "LANGUAGE")}
+    env.update(LOCPATH=locales, TMPDIR=tmp, DEB_BUILD_OPTIONS="nocheck", DEB_BUILD_PROFILES="nocheck")
+    command = ["reprotest", "--verbosity", "1", "--store-dir", store,
+               "--min-cpus", str(len(os.sched_getaffinity(0))),
+               "--variations",
+               "+environment,+build_path,+home,+exec_path,+locales,+time,+timezone,+umask"]
 
+    # Where this machine has the build dependencies that sbuild's chroot had
+    # (its .buildinfo says which), sbuild's packages are the control build
+    # and one varied build here must give the same bytes.
     deb_name = os.path.basename(args.deb)
-    rebuilt = os.path.join(store, "control", "source-root", "build-release", deb_name)
-    check(os.path.exists(rebuilt), f"reprotest kept no {deb_name}")
-    if sha256(rebuilt) != sha256(args.deb):
-        subprocess.run(["diffoscope", "--exclude-directory-metadata=yes", args.deb, rebuilt])
-        raise CheckFailed(f"the rebuilt package differs from {args.deb} (diffoscope above); "
-                          "was that made from this source with scripts/package?")
-    print(f"three builds, one package: SHA-256 {sha256(args.deb)}")
+    differences = buildinfo_differences(args.deb[:-len(".deb")] + ".buildinfo")
+    if not differences:
+        # Laid out as reprotest keeps a build's artifacts.
+        control = os.path.join(scratch, "control")
+        os.makedirs(os.path.join(control, "source-root"))
+        folder = os.path.dirname(args.deb)
+        for name in os.listdir(folder):
+            if name.endswith(".deb"):
+                shutil.copy2(os.path.join(folder, name), os.path.join(control, "source-root"))
+        command += ["--control-build", control]
+        what = f"sbuild's {deb_name} and a build here"
+    else:
+        # Otherwise two builds here, which share a compiler cache: the
+        # second compiles nothing, yet its path, clock, locale, time zone,
+        # umask and environment are its own. The cache leaves out of its
+        # key what varies by design: the path mapping option, whose value
+        # is the build's path, and the locale of the compiler's messages.
+        print(f"{len(differences)} of this machine's build dependencies differ from those that "
+              f"sbuild's .buildinfo records, so two builds here are compared with each other: "
+              f"{'; '.join(differences[:10])}{'; ...' if len(differences) > 10 else ''}")
+        env.update(CMAKE_CXX_COMPILER_LAUNCHER="ccache", CMAKE_C_COMPILER_LAUNCHER="ccache",
+                   CCACHE_DIR=os.path.join(scratch, "ccache"), CCACHE_BASEDIR=tmp,
+                   CCACHE_IGNOREOPTIONS="-ffile-prefix-map=*", CCACHE_SLOPPINESS="locale")
+        what = "two builds here"
+    result = subprocess.run(command + [os.path.join(source, os.path.basename(dsc)), "--", "null"],
+                            env=env)
+    check(result.returncode == 0,
+          f"reprotest: {what} differ or failed (status {result.returncode}); see above")
+    # reprotest exits 0 only when it found the artifacts and no difference.
+    print(f"{what}: one package, SHA-256 {sha256(args.deb) if not differences else 'as above'}")
 
 
 CHECKS = {
@@ -417,11 +481,14 @@ def main():
     parser.add_argument("--controls", help="the window's control table (control_places.json)")
     args = parser.parse_args()
     if not os.path.exists(args.deb):
-        print(f"{args.deb} is missing: make it with scripts/package", file=sys.stderr)
+        print(f"{args.deb} is missing: build it with scripts/package", file=sys.stderr)
         return 1
     try:
         with tempfile.TemporaryDirectory(prefix="orvanta-package-") as scratch:
             CHECKS[args.check](args, scratch)
+    except CheckSkipped as e:
+        print(f"skipped {args.check}: {e}")
+        return 77
     except (CheckFailed, subprocess.CalledProcessError) as e:
         print(f"FAILED {args.check}: {e}", file=sys.stderr)
         return 1

@@ -11,7 +11,10 @@ other=$(realpath "$2")
 dir=$(mktemp -d "${TMPDIR:-/tmp}/orvanta-releases-XXXXXX")
 trap 'rm -rf "$dir"' EXIT
 
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$this" >/dev/null
+# Whatever orvanta the root holds already (an earlier run's, of the same
+# version or another) gives way to this one.
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+  --reinstall --allow-downgrades "$this" >/dev/null
 installed=$(dpkg-query -W -f='${Version}' orvanta)
 echo "installed orvanta $installed with apt: $(command -v orvanta-cli)"
 dpkg-deb -x "$other" "$dir/other"

@@ -109,7 +109,7 @@ TEST(DocumentedSettings, StateWhatTheProgramsHold) {
         "Defaults: " + std::to_string(Defaults.Left) + " and " + std::to_string(Defaults.Right) + " Hz.", choices[0],
         choices[1], choices[2], choices[3]}},
       {"packaging/orvanta.metainfo.xml.in", {FrequencyRange, Sizes, Rates + " samples per second", LengthRange}},
-      {"packaging/package.cmake", {FrequencyRange, Sizes, Rates + " samples per second", LengthRange}},
+      {"debian/control", {FrequencyRange, Sizes, Rates + " samples per second", LengthRange}},
   };
   for (const Document& d : documents) {
     const std::string text = Flowing(d.file);
