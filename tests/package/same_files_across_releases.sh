@@ -1,6 +1,7 @@
 #!/bin/sh
 # The package built on this release, installed with apt as a user installs
-# it, writes the same bytes as the package built on another release:
+# it, writes the same bytes as the package built on another release, for the
+# defaults and every setting of the exactness table:
 #   same_files_across_releases.sh THIS_DEB OTHER_DEB
 # Run as root, in a system where installing is what is wanted (the
 # release root of scripts/test). THIS_DEB may be a pattern.
@@ -18,4 +19,5 @@ DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
 installed=$(dpkg-query -W -f='${Version}' orvanta)
 echo "installed orvanta $installed with apt: $(command -v orvanta-cli)"
 dpkg-deb -x "$other" "$dir/other"
-"$(dirname "$0")/../cli/same_files_as_host.sh" /usr/bin/orvanta-cli "$dir/other/usr/bin/orvanta-cli"
+"$(dirname "$0")/../cli/same_files_as_host.sh" /usr/bin/orvanta-cli "$dir/other/usr/bin/orvanta-cli" \
+  "$(dirname "$0")/../engine/exact_settings.txt"
