@@ -211,12 +211,16 @@ class Sweep:
         if self.way.in_place == "append-only":
             subprocess.run(["chattr", "-a", folder], check=True)
         if self.way.in_place == "bind-mount":
-            subprocess.run(["umount", os.path.join(folder, NAME)], check=True)
+            # Detached at once: a killed writer's last hold on the file can
+            # outlive its exit by a moment (the kernel defers the final
+            # release), and an unmount meanwhile is refused as busy.
+            subprocess.run(["umount", "--lazy", os.path.join(folder, NAME)], check=True)
         shutil.rmtree(folder)
 
     def close(self):
         for mount in reversed(self.mounts):
-            result = run(["umount", mount])
+            # Lazily, for the same reason as a case's bind mount.
+            result = run(["umount", "--lazy", mount])
             if result.returncode != 0:
                 sys.exit(f"cannot unmount {mount}: {result.stderr.decode(errors='replace')}")
             if mount == self.view and self.fixture:
