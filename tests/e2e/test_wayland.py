@@ -31,6 +31,7 @@ from layout import scaled_layout_problems
 from pixels import LogicalImage
 from processes import wait_until
 from session import Session, check, files_equal
+from test_atspi import qt_version
 
 
 def x11_client_area(desktop, programs, scale):
@@ -176,3 +177,113 @@ def run(programs, reference, w, bus, x11_picture):
     except subprocess.TimeoutExpired:
         raise AssertionError("Exit did not end the program")
     check(status == 0, f"Exit should end with status 0, not {status}")
+
+
+# What each window's title bar should offer: the main window can be
+# minimised and closed, the Info dialog only left through its OK, a message
+# box closed as its Escape answer does.
+TITLE_BAR_BUTTONS = {"Orvanta": 2, "Information": 0, "ATTENTION": 1, "Error": 1}
+
+# Qt's own Wayland title bar on these releases draws minimise, maximise and
+# close on every window, whatever its window flags: only a frameless window
+# loses them, and with them its caption and the means to move it.
+DRAWS_ALL_BUTTONS = {(6, 4), (6, 8)}
+
+
+def ink_runs(img, x0, x1, y0, y1, gap=4):
+    """Column runs of the band [x0, x1) x [y0, y1) that differ from its
+    commonest colour, runs apart by fewer than gap columns joined."""
+    colours = {}
+    for p in img.region(x0, y0, x1, y1):
+        colours[p] = colours.get(p, 0) + 1
+    background = max(colours, key=colours.get)
+    inked = [x for x in range(x0, x1)
+             if any(img.pixel(x, y) != background for y in range(y0, y1))]
+    runs = []
+    for x in inked:
+        if runs and x - runs[-1][1] < gap:
+            runs[-1][1] = x
+        else:
+            runs.append([x, x])
+    return runs
+
+
+def title_bar_buttons(w, title):
+    """(buttons, png) for the topmost window once it is the one titled so
+    and its title bar shows the title: buttons are the marks right of the
+    title, each as its column run on the screen."""
+    tops = w.toplevels()
+    if not tops or tops[0][0] != title:
+        return None
+    _, (sx0, sy0, sx1, _), (_, oy0, _, _) = tops[0]
+    img, png = w.screenshot()
+    # Inside the rounded corners and the side edges, above the client area.
+    runs = ink_runs(img, sx0 + 4, sx1 - 4, sy0 + 4, oy0 - 1)
+    middle = (sx0 + sx1) // 2
+    caption = [i for i, (a, b) in enumerate(runs) if a - 8 <= middle <= b + 8]
+    if not caption:
+        return None
+    return runs[caption[0] + 1:], png
+
+
+def test_title_bar_buttons(programs, weston, bus):
+    """The title bar Qt draws on a compositor that leaves it to the client
+    (weston): no button that the window lacks, none that strands the user,
+    read from the screen for the main window, the Info dialog, the size
+    box and the error box."""
+    w = weston
+    env = dict(w.env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+    err = open(os.path.join(w.workdir, "stderr.txt"), "wb")
+    proc = w.start([programs.orvanta], env, stdout=subprocess.DEVNULL, stderr=err)
+    err.close()
+    app = bus.find_application(proc.pid)
+    version = qt_version(proc.pid)
+
+    def showing(obj):
+        return atspi.has_state(obj, "showing")
+
+    def press(name):
+        atspi.do_action(atspi.find(app, name, "push button", showing, 20), "Press")
+
+    seen = {}
+
+    def read(title):
+        buttons, png = wait_until(lambda: title_bar_buttons(w, title), 30,
+                                  f"the '{title}' window on top with its title drawn")
+        seen[title] = len(buttons)
+        if programs.artifacts:
+            os.makedirs(programs.artifacts, exist_ok=True)
+            shutil.copy(png, os.path.join(programs.artifacts, f"titlebar-{title}.png"))
+
+    atspi.find(app, "Info", "push button", showing, 30)
+    read("Orvanta")
+    press("Info")
+    read("Information")
+    press("OK")
+    read("Orvanta")
+    press("Make File")
+    read("ATTENTION")
+    press("Cancel")
+    read("Orvanta")
+    atspi.set_text(atspi.find(app, "Filename", None, showing), os.path.join("missing", "x.wav"))
+    wait_until(lambda: atspi.text(atspi.find(app, "Filename", None, showing))
+               == os.path.join("missing", "x.wav"), 5, "the file name to be set")
+    press("Make File")
+    read("ATTENTION")
+    press("OK")
+    read("Error")
+    press("OK")
+    read("Orvanta")
+    press("Exit")
+    try:
+        status = proc.wait(timeout=15)
+    except subprocess.TimeoutExpired:
+        raise AssertionError("Exit did not end the program")
+    check(status == 0, f"Exit should end with status 0, not {status}")
+
+    wrong = {t: n for t, n in seen.items() if n != TITLE_BAR_BUTTONS[t]}
+    if wrong and all(n == 3 for n in seen.values()) and version in DRAWS_ALL_BUTTONS:
+        pytest.xfail(f"Qt {version[0]}.{version[1]}'s Wayland title bar draws minimise, maximise "
+                     f"and close on every window whatever its flags: buttons seen {seen}, "
+                     f"wanted {TITLE_BAR_BUTTONS}")
+    check(not wrong, f"title bar buttons seen {seen}, wanted {TITLE_BAR_BUTTONS}")
