@@ -90,14 +90,21 @@ nth() {
     ../nth.trace
   rm -rf ../dry ../nth.trace
 }
-# Waits until strace's log $2 has $3 (1 unless given) lines matching $1 (the
-# tracee is then in that call), at most 60 s.
+# Waits until the log $2 has $3 (1 unless given) lines matching $1 (grep's
+# pattern; the last line may be unfinished, as strace's for a call held on
+# entry), at most 60 s. The folder is watched (inotify) before each look, so
+# a line written after the look wakes the wait.
 await_line() {
-  i=0
-  while n=$(grep -c -- "$1" "$2" 2>/dev/null); [ "${n:-0}" -lt "${3:-1}" ]; do
-    i=$((i+1)); [ $i -le 6000 ] || { echo "FAIL: never saw $1"; return 1; }
-    sleep 0.01
-  done
+  timeout 60 python3 -c 'import ctypes, os, subprocess, sys
+pattern, log, lines = sys.argv[1], sys.argv[2], int(sys.argv[3])
+libc = ctypes.CDLL(None, use_errno=True)
+watch = libc.inotify_init1(os.O_CLOEXEC)
+IN_MODIFY, IN_CREATE = 0x2, 0x100
+if watch < 0 or libc.inotify_add_watch(watch, os.path.dirname(os.path.abspath(log)).encode(), IN_MODIFY | IN_CREATE) < 0:
+    sys.exit("inotify: " + os.strerror(ctypes.get_errno()))
+count = lambda: int(subprocess.run(["grep", "-c", "--", pattern, log], capture_output=True, text=True).stdout or 0)
+while count() < lines:
+    os.read(watch, 4096)' "$1" "$2" "${3:-1}" || { echo "FAIL: never saw $1"; return 1; }
 }
 xattr() { python3 -c 'import os, sys; sys.stdout.buffer.write(os.getxattr(sys.argv[1], sys.argv[2]))' "$1" "$2" 2>/dev/null; }
 expect_status() { [ "$st" = "$1" ] || echo "FAIL: status $st, not $1"; }

@@ -55,15 +55,35 @@ hold() {
   S=$!
 }
 held() {
-  i=0
-  until grep -q -- "$1" ../hold.trace 2>/dev/null; do
-    i=$((i+1)); [ $i -lt 1000 ] || { echo "FAIL: never saw $1"; return 1; }; sleep 0.02
-  done
+  await_line "$1" ../hold.trace || return 1
   A=$(cut -d' ' -f1 /proc/$S/task/$S/children)
 }
+# Waits until the log $2 has $3 (1 unless given) lines matching $1 (grep's
+# pattern; the last line may be unfinished, as strace's for a call held on
+# entry), at most 60 s. The folder is watched (inotify) before each look, so
+# a line written after the look wakes the wait.
+await_line() {
+  timeout 60 python3 -c 'import ctypes, os, subprocess, sys
+pattern, log, lines = sys.argv[1], sys.argv[2], int(sys.argv[3])
+libc = ctypes.CDLL(None, use_errno=True)
+watch = libc.inotify_init1(os.O_CLOEXEC)
+IN_MODIFY, IN_CREATE = 0x2, 0x100
+if watch < 0 or libc.inotify_add_watch(watch, os.path.dirname(os.path.abspath(log)).encode(), IN_MODIFY | IN_CREATE) < 0:
+    sys.exit("inotify: " + os.strerror(ctypes.get_errno()))
+count = lambda: int(subprocess.run(["grep", "-c", "--", pattern, log], capture_output=True, text=True).stdout or 0)
+while count() < lines:
+    os.read(watch, 4096)' "$1" "$2" "${3:-1}" || { echo "FAIL: never saw $1"; return 1; }
+}
+# Reading the kernel's mount table arms its poll: a mount after the first look
+# wakes the wait.
 mounted() {
-  i=0
-  until mountpoint -q "$1"; do i=$((i+1)); [ $i -lt 1000 ] || return 1; sleep 0.02; done
+  timeout 20 python3 -c 'import os, select, sys
+with open("/proc/self/mountinfo") as table:
+    kernel = select.poll()
+    kernel.register(table, select.POLLPRI)
+    while table.read() is not None and not os.path.ismount(sys.argv[1]):
+        kernel.poll()
+        table.seek(0)' "$1"
 }
 claims_none() {
   python3 -c 'import struct, sys
