@@ -17,11 +17,14 @@
 #include <string>
 #include <sys/wait.h>
 
+#include "tests/cli/shell_rows.h"
 #include "tests/support/scratch_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using shell_rows::Quote;
 
 enum Need : unsigned { Nothing = 0, Root = 1, Strace = 2 };
 
@@ -43,8 +46,7 @@ void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 //                   awaited; for one on entry, set HELD_AT to the call's name.
 //   held PATTERN [N] the pid of the program once strace's log has N (1 unless
 //                   given) lines that match PATTERN (grep's): the held call's
-//   await_line PATTERN LOG [N]  returns once LOG has N (1) such lines
-//   expect_status N, same A B, seconds FILE S, holds DIR "NAMES"
+// and shell_rows::Helpers (await_line, expect_status, same, seconds, holds).
 const char* const Helpers = R"sh(
 T=../hold.trace
 # strace writes the line of a call it holds before the hold begins: on entry
@@ -90,27 +92,7 @@ nth() {
     ../nth.trace
   rm -rf ../dry ../nth.trace
 }
-# Waits until the log $2 has $3 (1 unless given) lines matching $1 (grep's
-# pattern; the last line may be unfinished, as strace's for a call held on
-# entry), at most 60 s. The folder is watched (inotify) before each look, so
-# a line written after the look wakes the wait.
-await_line() {
-  timeout 60 python3 -c 'import ctypes, os, subprocess, sys
-pattern, log, lines = sys.argv[1], sys.argv[2], int(sys.argv[3])
-libc = ctypes.CDLL(None, use_errno=True)
-watch = libc.inotify_init1(os.O_CLOEXEC)
-IN_MODIFY, IN_CREATE = 0x2, 0x100
-if watch < 0 or libc.inotify_add_watch(watch, os.path.dirname(os.path.abspath(log)).encode(), IN_MODIFY | IN_CREATE) < 0:
-    sys.exit("inotify: " + os.strerror(ctypes.get_errno()))
-count = lambda: int(subprocess.run(["grep", "-c", "--", pattern, log], capture_output=True, text=True).stdout or 0)
-while count() < lines:
-    os.read(watch, 4096)' "$1" "$2" "${3:-1}" || { echo "FAIL: never saw $1"; return 1; }
-}
 xattr() { python3 -c 'import os, sys; sys.stdout.buffer.write(os.getxattr(sys.argv[1], sys.argv[2]))' "$1" "$2" 2>/dev/null; }
-expect_status() { [ "$st" = "$1" ] || echo "FAIL: status $st, not $1"; }
-same() { cmp -s "$1" "$2" || echo "FAIL: $1 differs from $2"; }
-seconds() { d=$("$SOXI" -D "$1" 2>&1); [ "$d" = "$2" ] || echo "FAIL: $1 lasts $d, not $2"; }
-holds() { got=$(ls -A "$1" | tr '\n' ' '); [ "$got" = "$2" ] || echo "FAIL: $1 holds '$got', not '$2'"; }
 )sh";
 
 // The delay that holds the program, and what makes temporaries named.
@@ -547,17 +529,6 @@ const Row Rows[] = {
      ""},
 };
 
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (const char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 class FileSafety : public testing::TestWithParam<Row> {
  protected:
   // Runs shell text in the row's folder; its standard output (the failed
@@ -567,13 +538,7 @@ class FileSafety : public testing::TestWithParam<Row> {
     const char* cli = std::getenv("ORVANTA_CLI");
     const std::string script = "cd " + Quote(Dir.string()) + " || exit 99\nCLI=" + Quote(cli && *cli ? cli : ORVANTA_CLI) +
                                "\nSOXI=" + Quote(SOXI) + "\n" + Helpers + text;
-    const fs::path log = Scratch / "shell.log", err = Scratch / "shell.err";
-    const std::string cmd = "bash -c " + Quote(script) + " >" + Quote(log.string()) + " 2>" +
-                            (errors ? Quote(err.string()) : std::string("&1"));
-    const int raw = std::system(cmd.c_str());
-    output = ReadFile(log);
-    if (errors) *errors = ReadFile(err);
-    return WIFEXITED(raw) && WEXITSTATUS(raw) == 0;
+    return shell_rows::Run(script, Scratch / "shell", output, errors);
   }
 
   ScratchFolder Scratch;
@@ -603,20 +568,6 @@ TEST_P(FileSafety, KeepsTheOldFileOrEndsHonestly) {
   EXPECT_EQ(said, "") << row.name << "; the programs said:\n" << errors;
 }
 
-std::string RowName(const testing::TestParamInfo<Row>& info) {
-  std::string name = "Case";
-  bool upper = true;
-  for (const char* c = info.param.name; *c != '\0'; ++c) {
-    if (std::isalnum(static_cast<unsigned char>(*c))) {
-      name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(*c))) : *c;
-      upper = false;
-    } else {
-      upper = true;
-    }
-  }
-  return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, FileSafety, testing::ValuesIn(Rows), RowName);
+INSTANTIATE_TEST_SUITE_P(Cases, FileSafety, testing::ValuesIn(Rows), shell_rows::RowName<Row>);
 
 }  // namespace

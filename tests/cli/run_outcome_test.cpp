@@ -19,11 +19,14 @@
 #include <string>
 #include <sys/wait.h>
 
+#include "tests/cli/shell_rows.h"
 #include "tests/support/scratch_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using shell_rows::Quote;
 
 enum Need : unsigned { Nothing = 0, Root = 1, Strace = 2, Fuse = 4, Btrfs = 8 };
 
@@ -38,7 +41,8 @@ struct Row {
 
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
-// Shell helpers for the rows.
+// Shell helpers for the rows, besides shell_rows::Helpers (await_line,
+// expect_status, same, seconds, holds).
 //   hold OPTIONS ARGS  the program under strace with those options, in
 //                      the background, logging to ../hold.trace; $S is strace
 //   held PATTERN       awaits PATTERN in that log (the program is then in
@@ -58,22 +62,6 @@ held() {
   await_line "$1" ../hold.trace || return 1
   A=$(cut -d' ' -f1 /proc/$S/task/$S/children)
 }
-# Waits until the log $2 has $3 (1 unless given) lines matching $1 (grep's
-# pattern; the last line may be unfinished, as strace's for a call held on
-# entry), at most 60 s. The folder is watched (inotify) before each look, so
-# a line written after the look wakes the wait.
-await_line() {
-  timeout 60 python3 -c 'import ctypes, os, subprocess, sys
-pattern, log, lines = sys.argv[1], sys.argv[2], int(sys.argv[3])
-libc = ctypes.CDLL(None, use_errno=True)
-watch = libc.inotify_init1(os.O_CLOEXEC)
-IN_MODIFY, IN_CREATE = 0x2, 0x100
-if watch < 0 or libc.inotify_add_watch(watch, os.path.dirname(os.path.abspath(log)).encode(), IN_MODIFY | IN_CREATE) < 0:
-    sys.exit("inotify: " + os.strerror(ctypes.get_errno()))
-count = lambda: int(subprocess.run(["grep", "-c", "--", pattern, log], capture_output=True, text=True).stdout or 0)
-while count() < lines:
-    os.read(watch, 4096)' "$1" "$2" "${3:-1}" || { echo "FAIL: never saw $1"; return 1; }
-}
 # Reading the kernel's mount table arms its poll: a mount after the first look
 # wakes the wait.
 mounted() {
@@ -91,10 +79,6 @@ h = open(sys.argv[1], "rb").read(44)
 sys.exit(0 if h[:4] == b"RIFF" and struct.unpack("<I", h[4:8])[0] == 0 and struct.unpack("<I", h[40:44])[0] == 0 else 1)' "$1" ||
     echo "FAIL: $1 has a header that claims samples"
 }
-expect_status() { [ "$st" = "$1" ] || echo "FAIL: status $st, not $1"; }
-same() { cmp -s "$1" "$2" || echo "FAIL: $1 differs from $2"; }
-seconds() { d=$("$SOXI" -D "$1" 2>&1); [ "$d" = "$2" ] || echo "FAIL: $1 lasts $d, not $2"; }
-holds() { got=$(ls -A "$1" | tr '\n' ' '); [ "$got" = "$2" ] || echo "FAIL: $1 holds '$got', not '$2'"; }
 said() { grep -q -- "$1" err.txt || echo "FAIL: said '$(cat err.txt)', not '$1'"; }
 one() { set -- $1; [ $# = 1 ] && echo "$1" || echo "FAIL: not one file but '$*'"; }
 # The position among the writes of the first traced call that matches
@@ -234,17 +218,6 @@ const Row Rows[] = {
      StepAsideGone},
 };
 
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (const char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string Contents(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 class RunOutcome : public testing::TestWithParam<Row> {
  protected:
   // Runs shell text in the row's folder; its standard output (the failed
@@ -254,13 +227,7 @@ class RunOutcome : public testing::TestWithParam<Row> {
     const std::string script = "cd " + Quote(Dir.string()) + " || exit 99\nCLI=" +
                                Quote(cli && *cli ? cli : ORVANTA_CLI) + "\nSOXI=" + Quote(SOXI) +
                                "\nNO_REPLACE_FS=" + Quote(NO_REPLACE_FS) + "\n" + Helpers + text;
-    const fs::path log = Scratch / "shell.log", err = Scratch / "shell.err";
-    const std::string cmd = "bash -c " + Quote(script) + " >" + Quote(log.string()) + " 2>" +
-                            (errors ? Quote(err.string()) : std::string("&1"));
-    const int raw = std::system(cmd.c_str());
-    output = Contents(log);
-    if (errors) *errors = Contents(err);
-    return WIFEXITED(raw) && WEXITSTATUS(raw) == 0;
+    return shell_rows::Run(script, Scratch / "shell", output, errors);
   }
 
   ScratchFolder Scratch;
@@ -292,20 +259,6 @@ TEST_P(RunOutcome, LeavesWhatItsStatusSays) {
   EXPECT_EQ(said, "") << row.name << "; the shell said:\n" << errors;
 }
 
-std::string RowName(const testing::TestParamInfo<Row>& info) {
-  std::string name = "Case";
-  bool upper = true;
-  for (const char* c = info.param.name; *c != '\0'; ++c) {
-    if (std::isalnum(static_cast<unsigned char>(*c))) {
-      name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(*c))) : *c;
-      upper = false;
-    } else {
-      upper = true;
-    }
-  }
-  return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, RunOutcome, testing::ValuesIn(Rows), RowName);
+INSTANTIATE_TEST_SUITE_P(Cases, RunOutcome, testing::ValuesIn(Rows), shell_rows::RowName<Row>);
 
 }  // namespace
