@@ -25,19 +25,9 @@ namespace fs = std::filesystem;
 namespace {
 
 using shell_rows::Quote;
+using shell_rows::Row;
 
 enum Need : unsigned { Nothing = 0, Root = 1, Strace = 2 };
-
-struct Row {
-  const char* name;  // the case's number and what it is
-  unsigned need;
-  std::string setup;    // shell text, in the row's folder
-  std::string run;      // shell text that sets $st to the status that counts
-  std::string check;    // shell text that prints a line per failed check
-  std::string cleanup;  // shell text run whatever happened
-};
-
-void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
 // Shell helpers for the rows.
 //   hold SPEC ARGS  runs the program under strace with SPEC's injections in
@@ -568,6 +558,6 @@ TEST_P(FileSafety, KeepsTheOldFileOrEndsHonestly) {
   EXPECT_EQ(said, "") << row.name << "; the programs said:\n" << errors;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FileSafety, testing::ValuesIn(Rows), shell_rows::RowName<Row>);
+INSTANTIATE_TEST_SUITE_P(Cases, FileSafety, testing::ValuesIn(Rows), shell_rows::RowName);
 
 }  // namespace

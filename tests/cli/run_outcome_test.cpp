@@ -27,19 +27,9 @@ namespace fs = std::filesystem;
 namespace {
 
 using shell_rows::Quote;
+using shell_rows::Row;
 
 enum Need : unsigned { Nothing = 0, Root = 1, Strace = 2, Fuse = 4, Btrfs = 8 };
-
-struct Row {
-  const char* name;
-  unsigned need;
-  std::string setup;    // shell text, in the row's folder
-  std::string run;      // shell text that sets $st to the status that counts
-  std::string check;    // shell text that prints a line per failed check
-  std::string cleanup;  // shell text run whatever happened
-};
-
-void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
 // Shell helpers for the rows, besides shell_rows::Helpers (await_line,
 // expect_status, same, seconds, holds).
@@ -259,6 +249,6 @@ TEST_P(RunOutcome, LeavesWhatItsStatusSays) {
   EXPECT_EQ(said, "") << row.name << "; the shell said:\n" << errors;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RunOutcome, testing::ValuesIn(Rows), shell_rows::RowName<Row>);
+INSTANTIATE_TEST_SUITE_P(Cases, RunOutcome, testing::ValuesIn(Rows), shell_rows::RowName);
 
 }  // namespace

@@ -11,9 +11,24 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 
 namespace shell_rows {
+
+// A case: the shell text that sets it up, runs it, checks what it left and
+// cleans up, in the row's folder; NEED is the test's own flags of what the
+// case needs.
+struct Row {
+  const char* name;  // the case's number and what it is
+  unsigned need;
+  std::string setup;    // shell text, in the row's folder
+  std::string run;      // shell text that sets $st to the status that counts
+  std::string check;    // shell text that prints a line per failed check
+  std::string cleanup;  // shell text run whatever happened
+};
+
+inline void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
 // Shell helpers for every row:
 //   await_line PATTERN LOG [N]  returns once LOG has N (1) lines that match
@@ -69,8 +84,7 @@ inline bool Run(const std::string& script, const std::filesystem::path& named, s
 }
 
 // A row's name as a test's: "3 two writers" is Case3TwoWriters.
-template <class Row>
-std::string RowName(const testing::TestParamInfo<Row>& info) {
+inline std::string RowName(const testing::TestParamInfo<Row>& info) {
   std::string name = "Case";
   bool upper = true;
   for (const char* c = info.param.name; *c != '\0'; ++c) {
