@@ -537,7 +537,7 @@ class FileSafety : public testing::TestWithParam<Row> {
 
 TEST_P(FileSafety, KeepsTheOldFileOrEndsHonestly) {
   const Row& row = GetParam();
-  std::string said, errors;
+  std::string said;
   fs::create_directories(Dir);
   if ((row.need & Root) != 0 && ::geteuid() != 0) GTEST_SKIP() << "needs root (mounts, a second user)";
 #ifdef ORVANTA_EMULATED
@@ -546,16 +546,9 @@ TEST_P(FileSafety, KeepsTheOldFileOrEndsHonestly) {
 #endif
   if ((row.need & Strace) != 0 && !Shell("strace -o /dev/null -f --seccomp-bpf -e trace=write true", said))
     GTEST_SKIP() << "strace cannot trace here: " << said;
-  if (!Shell("set -e\n" + row.setup, said)) {
-    Shell(row.cleanup, said);
-    GTEST_SKIP() << "cannot be set up here: " << said;
-  }
-  // The run and the checks in one shell, so that the checks see $st.
-  const bool ran = Shell(row.run + "\n" + row.check, said, &errors);
-  std::string cleanup;
-  Shell(row.cleanup, cleanup);
-  EXPECT_TRUE(ran) << errors;
-  EXPECT_EQ(said, "") << row.name << "; the programs said:\n" << errors;
+  shell_rows::Play(
+      row, [this](const std::string& text, std::string& output, std::string* errors) { return Shell(text, output, errors); },
+      "the programs");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FileSafety, testing::ValuesIn(Rows), shell_rows::RowName);

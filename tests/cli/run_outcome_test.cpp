@@ -226,7 +226,7 @@ class RunOutcome : public testing::TestWithParam<Row> {
 
 TEST_P(RunOutcome, LeavesWhatItsStatusSays) {
   const Row& row = GetParam();
-  std::string said, errors;
+  std::string said;
   fs::create_directories(Dir);
   if ((row.need & (Root | Fuse | Btrfs)) != 0 && ::geteuid() != 0) GTEST_SKIP() << "needs root (mounts)";
 #ifdef ORVANTA_EMULATED
@@ -238,15 +238,9 @@ TEST_P(RunOutcome, LeavesWhatItsStatusSays) {
     GTEST_SKIP() << "no FUSE here, or no_replace_fs was not built (libfuse3)";
   if ((row.need & Btrfs) != 0 && !Shell("command -v mkfs.btrfs && grep -qw btrfs /proc/filesystems", said))
     GTEST_SKIP() << "no btrfs here (mkfs.btrfs from btrfs-progs, and the kernel's)";
-  if (!Shell("set -e\n" + row.setup, said)) {
-    Shell(row.cleanup, said);
-    GTEST_SKIP() << "cannot be set up here: " << said;
-  }
-  const bool ran = Shell(row.run + "\n" + row.check, said, &errors);
-  std::string cleanup;
-  Shell(row.cleanup, cleanup);
-  EXPECT_TRUE(ran) << errors;
-  EXPECT_EQ(said, "") << row.name << "; the shell said:\n" << errors;
+  shell_rows::Play(
+      row, [this](const std::string& text, std::string& output, std::string* errors) { return Shell(text, output, errors); },
+      "the shell");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RunOutcome, testing::ValuesIn(Rows), shell_rows::RowName);

@@ -83,6 +83,24 @@ inline bool Run(const std::string& script, const std::filesystem::path& named, s
   return WIFEXITED(raw) && WEXITSTATUS(raw) == 0;
 }
 
+// Plays ROW through SHELL (text, output, errors: exited 0, as Run): the
+// set-up, skipping the test where it fails; the run and the checks in one
+// shell, so that the checks see $st; the clean-up whatever happened. Every
+// check that printed a line fails the test; WHO names the errors' writers.
+template <class Shell>
+void Play(const Row& row, Shell&& shell, const char* who) {
+  std::string said, errors;
+  if (!shell("set -e\n" + row.setup, said, nullptr)) {
+    shell(row.cleanup, said, nullptr);
+    GTEST_SKIP() << "cannot be set up here: " << said;
+  }
+  const bool ran = shell(row.run + "\n" + row.check, said, &errors);
+  std::string cleanup;
+  shell(row.cleanup, cleanup, nullptr);
+  EXPECT_TRUE(ran) << errors;
+  EXPECT_EQ(said, "") << row.name << "; " << who << " said:\n" << errors;
+}
+
 // A row's name as a test's: "3 two writers" is Case3TwoWriters.
 inline std::string RowName(const testing::TestParamInfo<Row>& info) {
   std::string name = "Case";
