@@ -17,24 +17,17 @@
 #include <string>
 #include <sys/wait.h>
 
+#include "tests/cli/shell_rows.h"
 #include "tests/support/scratch_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using shell_rows::Quote;
+using shell_rows::Row;
+
 enum Need : unsigned { Nothing = 0, Root = 1, Strace = 2 };
-
-struct Row {
-  const char* name;  // the case's number and what it is
-  unsigned need;
-  std::string setup;    // shell text, in the row's folder
-  std::string run;      // shell text that sets $st to the status that counts
-  std::string check;    // shell text that prints a line per failed check
-  std::string cleanup;  // shell text run whatever happened
-};
-
-void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
 // Shell helpers for the rows.
 //   hold SPEC ARGS  runs the program under strace with SPEC's injections in
@@ -43,8 +36,7 @@ void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 //                   awaited; for one on entry, set HELD_AT to the call's name.
 //   held PATTERN [N] the pid of the program once strace's log has N (1 unless
 //                   given) lines that match PATTERN (grep's): the held call's
-//   await_line PATTERN LOG [N]  returns once LOG has N (1) such lines
-//   expect_status N, same A B, seconds FILE S, holds DIR "NAMES"
+// and shell_rows::Helpers (await_line, expect_status, same, seconds, holds).
 const char* const Helpers = R"sh(
 T=../hold.trace
 # strace writes the line of a call it holds before the hold begins: on entry
@@ -90,20 +82,7 @@ nth() {
     ../nth.trace
   rm -rf ../dry ../nth.trace
 }
-# Waits until strace's log $2 has $3 (1 unless given) lines matching $1 (the
-# tracee is then in that call), at most 60 s.
-await_line() {
-  i=0
-  while n=$(grep -c -- "$1" "$2" 2>/dev/null); [ "${n:-0}" -lt "${3:-1}" ]; do
-    i=$((i+1)); [ $i -le 6000 ] || { echo "FAIL: never saw $1"; return 1; }
-    sleep 0.01
-  done
-}
 xattr() { python3 -c 'import os, sys; sys.stdout.buffer.write(os.getxattr(sys.argv[1], sys.argv[2]))' "$1" "$2" 2>/dev/null; }
-expect_status() { [ "$st" = "$1" ] || echo "FAIL: status $st, not $1"; }
-same() { cmp -s "$1" "$2" || echo "FAIL: $1 differs from $2"; }
-seconds() { d=$("$SOXI" -D "$1" 2>&1); [ "$d" = "$2" ] || echo "FAIL: $1 lasts $d, not $2"; }
-holds() { got=$(ls -A "$1" | tr '\n' ' '); [ "$got" = "$2" ] || echo "FAIL: $1 holds '$got', not '$2'"; }
 )sh";
 
 // The delay that holds the program, and what makes temporaries named.
@@ -540,17 +519,6 @@ const Row Rows[] = {
      ""},
 };
 
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (const char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 class FileSafety : public testing::TestWithParam<Row> {
  protected:
   // Runs shell text in the row's folder; its standard output (the failed
@@ -560,13 +528,7 @@ class FileSafety : public testing::TestWithParam<Row> {
     const char* cli = std::getenv("ORVANTA_CLI");
     const std::string script = "cd " + Quote(Dir.string()) + " || exit 99\nCLI=" + Quote(cli && *cli ? cli : ORVANTA_CLI) +
                                "\nSOXI=" + Quote(SOXI) + "\n" + Helpers + text;
-    const fs::path log = Scratch / "shell.log", err = Scratch / "shell.err";
-    const std::string cmd = "bash -c " + Quote(script) + " >" + Quote(log.string()) + " 2>" +
-                            (errors ? Quote(err.string()) : std::string("&1"));
-    const int raw = std::system(cmd.c_str());
-    output = ReadFile(log);
-    if (errors) *errors = ReadFile(err);
-    return WIFEXITED(raw) && WEXITSTATUS(raw) == 0;
+    return shell_rows::Run(script, Scratch / "shell", output, errors);
   }
 
   ScratchFolder Scratch;
@@ -575,7 +537,7 @@ class FileSafety : public testing::TestWithParam<Row> {
 
 TEST_P(FileSafety, KeepsTheOldFileOrEndsHonestly) {
   const Row& row = GetParam();
-  std::string said, errors;
+  std::string said;
   fs::create_directories(Dir);
   if ((row.need & Root) != 0 && ::geteuid() != 0) GTEST_SKIP() << "needs root (mounts, a second user)";
 #ifdef ORVANTA_EMULATED
@@ -584,32 +546,11 @@ TEST_P(FileSafety, KeepsTheOldFileOrEndsHonestly) {
 #endif
   if ((row.need & Strace) != 0 && !Shell("strace -o /dev/null -f --seccomp-bpf -e trace=write true", said))
     GTEST_SKIP() << "strace cannot trace here: " << said;
-  if (!Shell("set -e\n" + row.setup, said)) {
-    Shell(row.cleanup, said);
-    GTEST_SKIP() << "cannot be set up here: " << said;
-  }
-  // The run and the checks in one shell, so that the checks see $st.
-  const bool ran = Shell(row.run + "\n" + row.check, said, &errors);
-  std::string cleanup;
-  Shell(row.cleanup, cleanup);
-  EXPECT_TRUE(ran) << errors;
-  EXPECT_EQ(said, "") << row.name << "; the programs said:\n" << errors;
+  shell_rows::Play(
+      row, [this](const std::string& text, std::string& output, std::string* errors) { return Shell(text, output, errors); },
+      "the programs");
 }
 
-std::string RowName(const testing::TestParamInfo<Row>& info) {
-  std::string name = "Case";
-  bool upper = true;
-  for (const char* c = info.param.name; *c != '\0'; ++c) {
-    if (std::isalnum(static_cast<unsigned char>(*c))) {
-      name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(*c))) : *c;
-      upper = false;
-    } else {
-      upper = true;
-    }
-  }
-  return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, FileSafety, testing::ValuesIn(Rows), RowName);
+INSTANTIATE_TEST_SUITE_P(Cases, FileSafety, testing::ValuesIn(Rows), shell_rows::RowName);
 
 }  // namespace

@@ -19,26 +19,20 @@
 #include <string>
 #include <sys/wait.h>
 
+#include "tests/cli/shell_rows.h"
 #include "tests/support/scratch_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using shell_rows::Quote;
+using shell_rows::Row;
+
 enum Need : unsigned { Nothing = 0, Root = 1, Strace = 2, Fuse = 4, Btrfs = 8 };
 
-struct Row {
-  const char* name;
-  unsigned need;
-  std::string setup;    // shell text, in the row's folder
-  std::string run;      // shell text that sets $st to the status that counts
-  std::string check;    // shell text that prints a line per failed check
-  std::string cleanup;  // shell text run whatever happened
-};
-
-void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
-
-// Shell helpers for the rows.
+// Shell helpers for the rows, besides shell_rows::Helpers (await_line,
+// expect_status, same, seconds, holds).
 //   hold OPTIONS ARGS  the program under strace with those options, in
 //                      the background, logging to ../hold.trace; $S is strace
 //   held PATTERN       awaits PATTERN in that log (the program is then in
@@ -55,15 +49,19 @@ hold() {
   S=$!
 }
 held() {
-  i=0
-  until grep -q -- "$1" ../hold.trace 2>/dev/null; do
-    i=$((i+1)); [ $i -lt 1000 ] || { echo "FAIL: never saw $1"; return 1; }; sleep 0.02
-  done
+  await_line "$1" ../hold.trace || return 1
   A=$(cut -d' ' -f1 /proc/$S/task/$S/children)
 }
+# Reading the kernel's mount table arms its poll: a mount after the first look
+# wakes the wait.
 mounted() {
-  i=0
-  until mountpoint -q "$1"; do i=$((i+1)); [ $i -lt 1000 ] || return 1; sleep 0.02; done
+  timeout 20 python3 -c 'import os, select, sys
+with open("/proc/self/mountinfo") as table:
+    kernel = select.poll()
+    kernel.register(table, select.POLLPRI)
+    while table.read() is not None and not os.path.ismount(sys.argv[1]):
+        kernel.poll()
+        table.seek(0)' "$1"
 }
 claims_none() {
   python3 -c 'import struct, sys
@@ -71,10 +69,6 @@ h = open(sys.argv[1], "rb").read(44)
 sys.exit(0 if h[:4] == b"RIFF" and struct.unpack("<I", h[4:8])[0] == 0 and struct.unpack("<I", h[40:44])[0] == 0 else 1)' "$1" ||
     echo "FAIL: $1 has a header that claims samples"
 }
-expect_status() { [ "$st" = "$1" ] || echo "FAIL: status $st, not $1"; }
-same() { cmp -s "$1" "$2" || echo "FAIL: $1 differs from $2"; }
-seconds() { d=$("$SOXI" -D "$1" 2>&1); [ "$d" = "$2" ] || echo "FAIL: $1 lasts $d, not $2"; }
-holds() { got=$(ls -A "$1" | tr '\n' ' '); [ "$got" = "$2" ] || echo "FAIL: $1 holds '$got', not '$2'"; }
 said() { grep -q -- "$1" err.txt || echo "FAIL: said '$(cat err.txt)', not '$1'"; }
 one() { set -- $1; [ $# = 1 ] && echo "$1" || echo "FAIL: not one file but '$*'"; }
 # The position among the writes of the first traced call that matches
@@ -214,17 +208,6 @@ const Row Rows[] = {
      StepAsideGone},
 };
 
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (const char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string Contents(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 class RunOutcome : public testing::TestWithParam<Row> {
  protected:
   // Runs shell text in the row's folder; its standard output (the failed
@@ -234,13 +217,7 @@ class RunOutcome : public testing::TestWithParam<Row> {
     const std::string script = "cd " + Quote(Dir.string()) + " || exit 99\nCLI=" +
                                Quote(cli && *cli ? cli : ORVANTA_CLI) + "\nSOXI=" + Quote(SOXI) +
                                "\nNO_REPLACE_FS=" + Quote(NO_REPLACE_FS) + "\n" + Helpers + text;
-    const fs::path log = Scratch / "shell.log", err = Scratch / "shell.err";
-    const std::string cmd = "bash -c " + Quote(script) + " >" + Quote(log.string()) + " 2>" +
-                            (errors ? Quote(err.string()) : std::string("&1"));
-    const int raw = std::system(cmd.c_str());
-    output = Contents(log);
-    if (errors) *errors = Contents(err);
-    return WIFEXITED(raw) && WEXITSTATUS(raw) == 0;
+    return shell_rows::Run(script, Scratch / "shell", output, errors);
   }
 
   ScratchFolder Scratch;
@@ -249,7 +226,7 @@ class RunOutcome : public testing::TestWithParam<Row> {
 
 TEST_P(RunOutcome, LeavesWhatItsStatusSays) {
   const Row& row = GetParam();
-  std::string said, errors;
+  std::string said;
   fs::create_directories(Dir);
   if ((row.need & (Root | Fuse | Btrfs)) != 0 && ::geteuid() != 0) GTEST_SKIP() << "needs root (mounts)";
 #ifdef ORVANTA_EMULATED
@@ -261,31 +238,11 @@ TEST_P(RunOutcome, LeavesWhatItsStatusSays) {
     GTEST_SKIP() << "no FUSE here, or no_replace_fs was not built (libfuse3)";
   if ((row.need & Btrfs) != 0 && !Shell("command -v mkfs.btrfs && grep -qw btrfs /proc/filesystems", said))
     GTEST_SKIP() << "no btrfs here (mkfs.btrfs from btrfs-progs, and the kernel's)";
-  if (!Shell("set -e\n" + row.setup, said)) {
-    Shell(row.cleanup, said);
-    GTEST_SKIP() << "cannot be set up here: " << said;
-  }
-  const bool ran = Shell(row.run + "\n" + row.check, said, &errors);
-  std::string cleanup;
-  Shell(row.cleanup, cleanup);
-  EXPECT_TRUE(ran) << errors;
-  EXPECT_EQ(said, "") << row.name << "; the shell said:\n" << errors;
+  shell_rows::Play(
+      row, [this](const std::string& text, std::string& output, std::string* errors) { return Shell(text, output, errors); },
+      "the shell");
 }
 
-std::string RowName(const testing::TestParamInfo<Row>& info) {
-  std::string name = "Case";
-  bool upper = true;
-  for (const char* c = info.param.name; *c != '\0'; ++c) {
-    if (std::isalnum(static_cast<unsigned char>(*c))) {
-      name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(*c))) : *c;
-      upper = false;
-    } else {
-      upper = true;
-    }
-  }
-  return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, RunOutcome, testing::ValuesIn(Rows), RowName);
+INSTANTIATE_TEST_SUITE_P(Cases, RunOutcome, testing::ValuesIn(Rows), shell_rows::RowName);
 
 }  // namespace

@@ -49,6 +49,7 @@ import concurrent.futures
 import itertools
 import os
 import re
+import select
 import shutil
 import signal
 import struct
@@ -164,15 +165,31 @@ class Sweep:
             command = [self.fs] + self.way.fixture + [disk, self.view, "-f", "-o", "auto_unmount"]
             self.fixture = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=log, stderr=log)
             log.close()
-            deadline = time.monotonic() + 60
-            while not os.path.ismount(self.view):
-                if self.fixture.poll() is not None or time.monotonic() > deadline:
-                    with open(os.path.join(self.scratch, "fixture.log"), "rb") as f:
-                        said = f.read().decode(errors="replace")
-                    sys.exit(f"the fixture did not mount (exit {self.fixture.poll()}): {said}")
-                time.sleep(0.01)
+            self.await_mount()
             self.mounts.append(self.view)
         self.references()
+
+    def await_mount(self):
+        """Returns once the fixture has mounted the view; exits if it ends first
+        or takes over 60 s. Reading the kernel's mount table arms its poll, so
+        a mount after the first look wakes the wait, as does the fixture's end."""
+        deadline = time.monotonic() + 60
+        ended = os.pidfd_open(self.fixture.pid)
+        try:
+            with open("/proc/self/mountinfo") as table:
+                events = select.poll()
+                events.register(table, select.POLLPRI)
+                events.register(ended, select.POLLIN)
+                while table.read() is not None and not os.path.ismount(self.view):
+                    left = deadline - time.monotonic()
+                    if self.fixture.poll() is not None or left <= 0:
+                        with open(os.path.join(self.scratch, "fixture.log"), "rb") as f:
+                            said = f.read().decode(errors="replace")
+                        sys.exit(f"the fixture did not mount (exit {self.fixture.poll()}): {said}")
+                    events.poll(left * 1000)
+                    table.seek(0)
+        finally:
+            os.close(ended)
 
     def references(self):
         """The old and the new file, each from a clean run to a new name."""

@@ -307,14 +307,6 @@ class Weston(Running):
         super().close()
         os.close(self.runtime_fd)
 
-    def log(self, name):
-        """The text of a log in this display's folder, "" when there is none."""
-        try:
-            with open(os.path.join(self.workdir, name), "rb") as f:
-                return f.read().decode(errors="replace")
-        except OSError:
-            return ""
-
     def screenshot(self):
         """The whole output, from weston's screenshooter, and its PNG file."""
         for old in glob.glob(os.path.join(self.shots, "*.png")):
@@ -345,117 +337,6 @@ class Weston(Running):
                            rf"\s*position: {pair}\n\s*\[opaque: {pair}\]",
                            result.stdout.decode(errors="replace"))
         return [(f[0], tuple(map(int, f[1:5])), tuple(map(int, f[5:9]))) for f in found]
-
-
-
-# Wayland protocol logs (WAYLAND_DEBUG=client) ------------------------------
-
-# The protocol log names objects interface@id, or interface#id with the
-# queue before the arrow ("{Default Queue}  -> ") from libwayland 1.23 on.
-AT = "[@#]"
-QUEUE = r"(?:\{[^}]*\} +)?"
-
-
-def toplevels_and_parents(log):
-    """xdg_toplevel ids in creation order, and each set_parent as (child, parent)."""
-    made = re.findall(rf"get_toplevel\(new id xdg_toplevel{AT}(\d+)\)", log)
-    parents = re.findall(rf"xdg_toplevel{AT}(\d+)\.set_parent\(xdg_toplevel{AT}(\d+)\)", log)
-    return made, parents
-
-
-def first_commit(log, start_us):
-    """Seconds from start_us to the first buffer committed to the main
-    window's surface, from the protocol log's stamps (wall-clock
-    microseconds, kept in 32 bits, printed as milliseconds)."""
-    surface = re.search(rf"get_xdg_surface\(new id xdg_surface{AT}\d+, wl_surface{AT}(\d+)\)", log)
-    if not surface:
-        return float("nan")
-    attach = re.search(rf"\[ *(\d+)\.(\d+)\] +{QUEUE}-> wl_surface{AT}{surface.group(1)}\.attach\(wl_buffer",
-                       log)
-    if not attach:
-        return float("nan")
-    stamp_us = int(attach.group(1)) * 1000 + int(attach.group(2))
-    return ((stamp_us - start_us) % 2**32) / 1e6
-
-
-class Mutter(Running):
-    """GNOME's compositor, mutter, headless with one virtual monitor, as a
-    GNOME session on Wayland has it: Xwayland for X11 programs
-    (self.env names both displays) and XDG_CURRENT_DESKTOP=GNOME. It runs
-    with a session bus, a runtime folder and a home of its own, and PipeWire
-    with its session manager for the screen-cast service that screenshot
-    reads the screen through. None of the caller's display, bus, session or
-    locale settings reaches it or the programs it starts."""
-
-    def __init__(self, width, height, scale=1):
-        super().__init__("orvanta-wayland-")
-        self.width = width
-        self.height = height
-        self.scale = scale
-        self.runtime = os.path.join(self.workdir, "rt")
-        os.mkdir(self.runtime, 0o700)
-        os.chmod(self.runtime, 0o700)  # whatever the umask
-        # A socket's path must stay within the 108 bytes of a socket name,
-        # which a long $TMPDIR outgrows: weston and its clients reach the
-        # runtime folder through a descriptor each inherits, by the short
-        # path /proc/self/fd/N.
-        self.runtime_fd = os.open(self.runtime, os.O_PATH | os.O_DIRECTORY)
-        self.socket = "wl"
-        self.env = own_environment(self.workdir, self.runtime)
-        self.shots = os.path.join(self.workdir, "shots")
-        os.mkdir(self.shots)
-        self.server = None
-
-    def _start(self):
-        with open(os.path.join(self.workdir, "weston.log"), "wb") as log:
-            self.server = spawn(
-                ["weston", "--backend=headless-backend.so", "--use-pixman", "--debug", "--no-config",
-                 "--idle-time=0", f"--socket={self.socket}", f"--width={self.width}",
-                 f"--height={self.height}", f"--scale={self.scale}"], self.procs,
-                env=dict(self.env, XDG_RUNTIME_DIR=self.short_runtime()), pass_fds=(self.runtime_fd,),
-                stdout=log, stderr=subprocess.STDOUT)
-        path = os.path.join(self.runtime, self.socket)
-        wait_until(lambda: self.server.poll() is not None or os.path.exists(path), 20,
-                   "weston's socket", error=DesktopError)
-        if self.server.poll() is not None:
-            raise DesktopError("weston ended: " + self.log("weston.log"))
-        # An absolute name, which clients take as it is.
-        self.env["WAYLAND_DISPLAY"] = os.path.join(self.short_runtime(), self.socket)
-
-    def short_runtime(self):
-        return f"/proc/self/fd/{self.runtime_fd}"
-
-    def start(self, argv, env=None, **kw):
-        """Starts a program on this display, in the display's own folder."""
-        kw.setdefault("cwd", self.workdir)
-        return spawn(argv, self.procs, env=env or self.env, pass_fds=(self.runtime_fd,), **kw)
-
-    def close(self):
-        super().close()
-        os.close(self.runtime_fd)
-
-    def log(self, name):
-        """The text of a log in this display's folder, "" when there is none."""
-        try:
-            with open(os.path.join(self.workdir, name), "rb") as f:
-                return f.read().decode(errors="replace")
-        except OSError:
-            return ""
-
-    def screenshot(self):
-        """The whole output, from weston's screenshooter, and its PNG file."""
-        for old in glob.glob(os.path.join(self.shots, "*.png")):
-            os.unlink(old)
-        result = subprocess.run(["weston-screenshooter"], cwd=self.shots, env=self.env,
-                                pass_fds=(self.runtime_fd,), stdin=subprocess.DEVNULL,
-                                capture_output=True, timeout=15)
-        pngs = glob.glob(os.path.join(self.shots, "*.png"))
-        if result.returncode != 0 or not pngs:
-            raise DesktopError("weston-screenshooter failed: "
-                               + result.stderr.decode(errors="replace").strip())
-        ppm = subprocess.run(["convert", pngs[0], "-depth", "8", "ppm:-"], capture_output=True,
-                             timeout=15, check=True).stdout
-        return Image(ppm), pngs[0]
 
 
 
@@ -600,13 +481,6 @@ class Mutter(Running):
         """Starts a program in this session, in its own folder."""
         kw.setdefault("cwd", self.workdir)
         return spawn(argv, self.procs, env=env or self.env, **kw)
-
-    def log(self, name):
-        try:
-            with open(os.path.join(self.workdir, name), "rb") as f:
-                return f.read().decode(errors="replace")
-        except OSError:
-            return ""
 
     # The screen, through mutter's screen-cast service --------------------
 

@@ -114,3 +114,11 @@ class Running:
     def close(self):
         stop_processes(self.procs)
         remove_scratch_folder(self.workdir)
+
+    def log(self, name):
+        """The text of a log in this service's folder, "" when there is none."""
+        try:
+            with open(os.path.join(self.workdir, name), "rb") as f:
+                return f.read().decode(errors="replace")
+        except OSError:
+            return ""
