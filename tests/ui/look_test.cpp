@@ -68,7 +68,9 @@ std::vector<QImage> ModalLooks(const std::function<void()>& open) {
     modal->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(modal));
     EXPECT_TRUE(QTest::qWaitFor([modal] { return modal->focusWidget() && modal->focusWidget()->hasFocus(); }));
-    QTest::qWait(20);
+    // The focus change's own updates, posted, are handled before the grab.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     looks.push_back(modal->grab().toImage());
     QTest::keyClick(modal, Qt::Key_Return);
   });
