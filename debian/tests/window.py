@@ -13,20 +13,11 @@ import gi
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
 
-# Each control: its name, its role, its value as the window shows it.
-CONTROLS = [
-    ("Filename", "text", None),
-    ("Length", "scroll bar", "1.0 Sec"),
-    ("Left Freq", "scroll bar", "440 Hz"),
-    ("Right Freq", "scroll bar", "1000 Hz"),
-    ("Make File", "push button", None),
-    ("Exit", "push button", None),
-    ("Info", "push button", None),
-    ("Wave", "push button", "Sine"),
-    ("Output Mode", "push button", "Stereo"),
-    ("Sample Size", "push button", "16 Bit"),
-    ("Samples per Second", "push button", "22050"),
-]
+# The controls' names, roles and values, as the desktop scenarios of the
+# source tree expect them.
+sys.dont_write_bytecode = True  # leave the tested tree as it is
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "e2e"))
+from controls import CONTROLS  # noqa: E402
 
 
 def wait_until(look, seconds, what):

@@ -19,6 +19,7 @@ sys.dont_write_bytecode = True  # keep the source tree free of caches, run as a 
 
 import processes  # noqa: E402
 from buses import AtspiError  # noqa: E402
+from controls import CONTROLS  # noqa: E402,F401  (the scenarios take it from here)
 
 
 def wait_until(predicate, timeout, what, interval=0.05):
@@ -203,22 +204,6 @@ def dump(root):
 
 
 # The window program as a screen reader meets it ---------------------------
-
-# The eleven controls in reading order: name, role, and the value a small
-# button or bar tells at start.
-CONTROLS = [
-    ("Filename", "text", None),
-    ("Length", "scroll bar", "1.0 Sec"),
-    ("Left Freq", "scroll bar", "440 Hz"),
-    ("Right Freq", "scroll bar", "1000 Hz"),
-    ("Make File", "push button", None),
-    ("Exit", "push button", None),
-    ("Info", "push button", None),
-    ("Wave", "push button", "Sine"),
-    ("Output Mode", "push button", "Stereo"),
-    ("Sample Size", "push button", "16 Bit"),
-    ("Samples per Second", "push button", "22050"),
-]
 
 
 class Reader:
