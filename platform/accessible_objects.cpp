@@ -11,6 +11,7 @@
 #include "platform/accessibility.h"
 #include "platform/controls_widgets.h"
 #include "platform/desktop_accessibility.h"
+#include "platform/frame_host.h"
 #include "platform/qt_bridge.h"
 #include "platform/text_1252.h"
 #include "platform/tool_notices.h"
@@ -225,6 +226,7 @@ Ours OursFor(QWidget* widget) {
   if (dynamic_cast<ToolNote*>(widget)) return Ours::Note;
   if (qobject_cast<ScrollBarWidget*>(widget)) return Ours::Bar;
   if (qobject_cast<WindowWidget*>(widget)) return widget->isWindow() ? Ours::Frame : Ours::None;
+  if (qobject_cast<FrameHost*>(widget)) return Ours::Frame;
   if (qobject_cast<QPushButton*>(widget) && qobject_cast<WindowWidget*>(widget->parentWidget())) {
     return Ours::Button;
   }

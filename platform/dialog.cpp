@@ -15,7 +15,9 @@
 #include "platform/resource_store.h"
 #include "platform/system_font.h"
 #include "platform/text_1252.h"
+#include "platform/title_bar_choice.h"
 #include "platform/window_bridge.h"
+#include "platform/window_frame.h"
 #include "platform/window_widget.h"
 
 using namespace platform_detail;
@@ -158,7 +160,8 @@ Dialog::Dialog(Window* parent, const char* templateName) : Window(parent, nullpt
 
 namespace {
 
-void BuildControls(Dialog* dialog, QWidget* widget, const DialogTemplate& t, DialogBaseUnits units) {
+void BuildControls(Dialog* dialog, QWidget* widget, const DialogTemplate& t, DialogBaseUnits units,
+                   QPoint client) {
   // The template's units come from the system font: its texts are drawn in
   // it, whatever font the desktop gives the toolkit's widgets.
   std::vector<QWidget*> classic{widget};
@@ -202,7 +205,7 @@ void BuildControls(Dialog* dialog, QWidget* widget, const DialogTemplate& t, Dia
       control = label;
     }
     classic.push_back(control);
-    control->setGeometry(place);
+    control->setGeometry(place.translated(client));
     control->setVisible(item.style & WS_VISIBLE);
   }
   KeepClassic(classic);
@@ -218,7 +221,10 @@ int Dialog::Execute() {
   if (!widget) return -1;
 
   DialogBaseUnits units = DialogUnits();
-  widget->setWindowFlags(FrameFlags(t->style, Qt::Dialog));
+  // Where the program draws the frame, the dialog's window is the whole
+  // classic frame, the client area inside it.
+  const bool drawn = DrawsOwnTitleBars();
+  widget->setWindowFlags(FrameFlags(t->style, Qt::Dialog) | (drawn ? Qt::FramelessWindowHint : Qt::Widget));
   widget->setWindowTitle(FromWindows1252(t->caption));
   QSize client(ToPixels(t->width, units.x, 4), ToPixels(t->height, units.y, 8));
   // The template places the frame relative to the owner's client origin;
@@ -227,9 +233,15 @@ int Dialog::Execute() {
   QWidget* ownerWidget = d.parent ? WindowBridge::Of(d.parent).widget.data() : nullptr;
   if (ownerWidget) origin = ownerWidget->mapToGlobal(QPoint(0, 0));
   origin += QPoint(ToPixels(t->x, units.x, 4), ToPixels(t->y, units.y, 8));
-  widget->setGeometry(QRect(origin + ClientOffset(t->style), client));
-  widget->setFixedSize(client);
-  BuildControls(this, widget, *t, units);
+  const QPoint offset = ClientOffset(t->style);
+  if (drawn) {
+    widget->setGeometry(QRect(origin, client + FrameExtra(t->style)));
+  } else {
+    widget->setGeometry(QRect(origin + offset, client));
+  }
+  widget->setFixedSize(widget->size());
+  BuildControls(this, widget, *t, units, drawn ? offset : QPoint());
+  if (drawn) WindowFrame::Add(widget, t->style);
 
   d.handle = RegisterWindow(widget, this);
   d.ended = false;

@@ -5,11 +5,13 @@
 #include "platform/accessible_objects.h"
 #include "platform/classic_metrics.h"
 #include "platform/drawing.h"
+#include "platform/frame_host.h"
 #include "platform/framework.h"
 #include "platform/object_table.h"
 #include "platform/qt_bridge.h"
 #include "platform/resource_store.h"
 #include "platform/text_1252.h"
+#include "platform/title_bar_choice.h"
 #include "platform/window_bridge.h"
 #include "platform/window_widget.h"
 
@@ -121,7 +123,11 @@ QWidget* WindowBridge::EnsureWidget(Window* window) {
     return d.widget;
   }
   bool child = d.parent && (window->Attr.style & WS_CHILD);
-  d.widget = new WindowWidget(window, parentWidget, child ? Qt::Widget : Qt::Window);
+  if (!child && DrawsOwnTitleBars()) {
+    d.widget = new WindowWidget(window, new FrameHost(parentWidget), Qt::Widget);
+  } else {
+    d.widget = new WindowWidget(window, parentWidget, child ? Qt::Widget : Qt::Window);
+  }
   return d.widget;
 }
 
@@ -166,13 +172,14 @@ Window::~Window() {
   d.handle = 0;
   if (QWidget* widget = d.widget) {
     ForgetOwner(widget);
+    QWidget* frame = FrameOf(widget);
     bool parentGoes = d.parent && d.kind != Impl::Kind::Dialog && d.parent->impl_->destroying &&
-                      !widget->isWindow();
+                      !frame->isWindow();
     if (!parentGoes) {
       // The widget may be in the middle of delivering the notification that
       // led here: it goes once control is back in the event loop.
-      widget->hide();
-      widget->deleteLater();
+      frame->hide();
+      frame->deleteLater();
     }
   }
   Application* app = CurrentApplication();
@@ -207,26 +214,39 @@ bool Window::Create() {
     painting->windowStyle = Attr.style;
     painting->Surface().fill(painting->background);
   }
-  if (widget->isWindow()) {
-    widget->setWindowFlags(FrameFlags(Attr.style, Qt::Window));
-    widget->setWindowTitle(FromWindows1252(impl_->caption.c_str()));
+  QWidget* frame = FrameOf(widget);
+  if (frame->isWindow()) {
+    auto* host = qobject_cast<FrameHost*>(frame);
+    if (host) {
+      AdoptAccessible(host);
+      host->SetStyle(Attr.style);
+    } else {
+      widget->setWindowFlags(FrameFlags(Attr.style, Qt::Window));
+    }
+    frame->setWindowTitle(FromWindows1252(impl_->caption.c_str()));
     if (Find<IconObject>(settings.icon)) {
       // Read once the event loop runs, while the window system puts the
       // window up: reading it first would delay the first frame.
       QMetaObject::invokeMethod(
-          widget,
-          [widget, handle = settings.icon] {
-            if (auto* icon = Find<IconObject>(handle)) widget->setWindowIcon(IconPicture(*icon));
+          frame,
+          [frame, handle = settings.icon] {
+            if (auto* icon = Find<IconObject>(handle)) frame->setWindowIcon(IconPicture(*icon));
           },
           Qt::QueuedConnection);
     }
     // The frame size maps to the client area with the classic metrics; the
-    // client area sits where a classic frame at (x, y) would put it.
+    // client area sits where a classic frame at (x, y) would put it. A
+    // frame drawn here has the classic size itself.
     QPoint offset = ClientOffset(Attr.style);
     QSize extra = FrameExtra(Attr.style);
     QSize client(std::max(Attr.width - extra.width(), 1), std::max(Attr.height - extra.height(), 1));
-    widget->setGeometry(QRect(QPoint(Attr.x, Attr.y) + offset, client));
-    if (!(Attr.style & WS_THICKFRAME)) widget->setFixedSize(client);
+    if (host) {
+      host->setGeometry(QRect(QPoint(Attr.x, Attr.y), client + extra));
+      widget->setGeometry(QRect(offset, client));
+    } else {
+      widget->setGeometry(QRect(QPoint(Attr.x, Attr.y) + offset, client));
+    }
+    if (!(Attr.style & WS_THICKFRAME)) frame->setFixedSize(frame->size());
     // Once active, the frame window itself has the keyboard focus, not one
     // of its controls, until a click gives it to one.
     widget->setFocus(Qt::OtherFocusReason);
@@ -236,7 +256,7 @@ bool Window::Create() {
   d.handle = RegisterWindow(widget, this);
   for (Window* child : d.children) CreateChildWindow(child);
   SetupWindow();
-  if (d.handle && (Attr.style & WS_VISIBLE)) widget->show();
+  if (d.handle && (Attr.style & WS_VISIBLE)) frame->show();
   return d.handle != 0;
 }
 

@@ -11,9 +11,13 @@
 
 #include "platform/classic_metrics.h"
 #include "platform/classic_style.h"
+#include "platform/frame_host.h"
 #include "platform/object_table.h"
 #include "platform/qt_bridge.h"
 #include "platform/text_1252.h"
+#include "platform/title_bar_choice.h"
+#include "platform/window_bridge.h"
+#include "platform/window_frame.h"
 #include "platform/window_widget.h"
 
 using namespace platform_detail;
@@ -44,7 +48,7 @@ int GetSystemMetrics(int index) {
 }
 
 bool ShowWindow(HWND window, int command) {
-  QWidget* widget = WidgetOf(window);
+  QWidget* widget = FrameOf(WidgetOf(window));
   if (!widget) return false;
   bool wasVisible = widget->isVisible();
   switch (command) {
@@ -155,10 +159,24 @@ class NativeWindowWhenShown : public QObject {
 
 }  // namespace
 
+namespace {
+
+// The framework top-level window that widget is, or lies in.
+WindowWidget* TopLevelWindowWidget(QWidget* widget) {
+  for (; widget; widget = widget->parentWidget()) {
+    auto* painting = qobject_cast<WindowWidget*>(widget);
+    if (painting && FrameOf(painting)->isWindow()) return painting;
+    if (widget->isWindow()) break;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 int MessageBox(HWND owner, const char* text, const char* caption, unsigned flags) {
   if (!qApp) return 0;
-  QWidget* parent = WidgetOf(owner);
-  if (parent) parent = parent->window();
+  QWidget* ownerWidget = WidgetOf(owner);
+  QWidget* parent = ownerWidget ? ownerWidget->window() : nullptr;
   QMessageBox box(parent);
   box.setWindowTitle(caption ? FromWindows1252(caption) : QString("Error"));
   box.setText(FromWindows1252(text));
@@ -204,6 +222,14 @@ int MessageBox(HWND owner, const char* text, const char* caption, unsigned flags
   if (!parent || (flags & MB_SYSTEMMODAL)) {
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
   }
+  if (DrawsOwnTitleBars()) {
+    // A classic message box's frame: a caption with the system menu box.
+    constexpr std::uint32_t style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+    box.setWindowFlag(Qt::FramelessWindowHint, true);
+    const QPoint client = ClientOffset(style);
+    box.setContentsMargins(client.x(), client.y(), client.x(), client.x());
+    WindowFrame::Add(&box, style);
+  }
   // The box's native window as shown (the toolkit may make a new one once
   // it is hidden); asked for only once it is shown, as asking makes one.
   NativeWindowWhenShown shown(box);
@@ -211,7 +237,7 @@ int MessageBox(HWND owner, const char* text, const char* caption, unsigned flags
   // The caller may go on at once without processing events (a file run):
   // the owner's pixels under the box go back on the screen now, as the
   // classic system put back the pixels it had saved under a box.
-  if (auto* under = qobject_cast<WindowWidget*>(parent)) {
+  if (auto* under = TopLevelWindowWidget(ownerWidget)) {
     under->ShowSavedUnder(box.frameGeometry(), box.geometry(), shown.window);
   }
   return box.clickedButton() == cancel && cancel ? IDCANCEL : IDOK;

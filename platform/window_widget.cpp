@@ -19,6 +19,7 @@
 #include <QtMath>
 #include <cstring>
 
+#include "platform/frame_host.h"
 #include "platform/framework.h"
 #include "platform/object_table.h"
 #include "platform/window_bridge.h"
@@ -268,8 +269,9 @@ void WindowWidget::childEvent(QChildEvent* event) {
 }
 
 bool WindowWidget::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == windowHandle() && event->type() == QEvent::Expose) {
-    Exposed(ExposedRegion(static_cast<QExposeEvent*>(event)));
+  if (watched == NativeWindow() && event->type() == QEvent::Expose) {
+    // In its host's coordinates where the host draws a frame round it.
+    Exposed(ExposedRegion(static_cast<QExposeEvent*>(event)).translated(-mapTo(window(), QPoint(0, 0))));
     return false;
   }
   // A child shown, hidden, moved or resized changes the screen over this
@@ -302,16 +304,21 @@ void WindowWidget::Exposed(const QRegion& region) {
   // so whatever a response drew that Paint does not draw goes there. The
   // toolkit paints the pending request right after this, before it puts the
   // exposed part on the screen.
-  QWindow* native = windowHandle();
+  QWindow* native = NativeWindow();
   if (!isVisible() || !native || !native->isExposed()) return;
   shown_.Forget(region);
   Invalidate(region, true);
 }
 
+QWindow* WindowWidget::NativeWindow() const {
+  QWidget* frame = FrameOf(const_cast<WindowWidget*>(this));
+  return frame->isWindow() ? frame->windowHandle() : nullptr;
+}
+
 void WindowWidget::showEvent(QShowEvent* event) {
   if (!event->spontaneous()) Invalidate(rect(), true);
   // Exposures reach the native window, not the widget.
-  if (isWindow() && windowHandle()) windowHandle()->installEventFilter(this);
+  if (QWindow* native = NativeWindow()) native->installEventFilter(this);
   QWidget::showEvent(event);
 }
 

@@ -10,6 +10,7 @@
 #include "platform/handles.h"
 #include "platform/shown_pixels.h"
 
+class QWindow;
 class Window;
 
 namespace platform_detail {
@@ -63,6 +64,9 @@ class WindowWidget : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The top-level window that shows this one: its own, or its host's;
+  // none for a child window.
+  QWindow* NativeWindow() const;
   void ServePaintRequest();
   // Remakes the surface at the screen's device pixel ratio, to be painted
   // anew.

@@ -326,7 +326,8 @@ class Weston(Running):
         """The shown top-level windows, topmost first, from weston's scene
         graph: (title, whole surface, opaque part) with each rectangle as
         (x0, y0, x1, y1) on the output. The opaque part is the client area,
-        the rest the frame the client draws around it."""
+        the rest the frame the toolkit draws around it; a window that draws
+        its own frame is opaque all over."""
         result = subprocess.run(["weston-debug", "scene-graph"], env=self.env,
                                 pass_fds=(self.runtime_fd,), stdin=subprocess.DEVNULL,
                                 capture_output=True, timeout=15)
@@ -334,9 +335,10 @@ class Weston(Running):
             raise DesktopError("weston-debug failed: " + result.stderr.decode(errors="replace"))
         pair = r"\((-?\d+), (-?\d+)\) -> \((-?\d+), (-?\d+)\)"
         found = re.findall(r"role xdg_toplevel, .*?top-level window '(.*)' of .*\n"
-                           rf"\s*position: {pair}\n\s*\[opaque: {pair}\]",
+                           rf"\s*position: {pair}\n\s*\[(?:opaque: {pair}|(fully) opaque)\]",
                            result.stdout.decode(errors="replace"))
-        return [(f[0], tuple(map(int, f[1:5])), tuple(map(int, f[5:9]))) for f in found]
+        return [(f[0], tuple(map(int, f[1:5])), tuple(map(int, f[1:5] if f[9] else f[5:9])))
+                for f in found]
 
 
 

@@ -179,65 +179,59 @@ def run(programs, reference, w, bus, x11_picture):
     check(status == 0, f"Exit should end with status 0, not {status}")
 
 
-# What each window's title bar should offer: the main window can be
-# minimised and closed, the Info dialog only left through its OK, a message
-# box closed as its Escape answer does.
-TITLE_BAR_BUTTONS = {"Orvanta": 2, "Information": 0, "ATTENTION": 1, "Error": 1}
-
-# Qt's own Wayland title bar on these releases draws minimise, maximise and
-# close on every window, whatever its window flags: only a frameless window
-# loses them, and with them its caption and the means to move it.
-DRAWS_ALL_BUTTONS = {(6, 4), (6, 8)}
-
-
-def ink_runs(img, x0, x1, y0, y1, gap=4):
-    """Column runs of the band [x0, x1) x [y0, y1) that differ from its
-    commonest colour, runs apart by fewer than gap columns joined."""
-    colours = {}
-    for p in img.region(x0, y0, x1, y1):
-        colours[p] = colours.get(p, 0) + 1
-    background = max(colours, key=colours.get)
-    inked = [x for x in range(x0, x1)
-             if any(img.pixel(x, y) != background for y in range(y0, y1))]
-    runs = []
-    for x in inked:
-        if runs and x - runs[-1][1] < gap:
-            runs[-1][1] = x
-        else:
-            runs.append([x, x])
-    return runs
+# The boxes of each window's caption bar: the main window has the system
+# menu and the minimise box, the Info dialog neither, a message box only the
+# system menu (whose Close is the box's Escape answer).
+CAPTION_BOXES = {"Orvanta": {"System Menu", "Minimize"}, "Information": set(),
+                 "ATTENTION": {"System Menu"}, "Error": {"System Menu"}}
+# The caption's colours, active and inactive (weston's headless backend has
+# no seat, so no window there is active), and the classic caption bar's
+# height with the line under it.
+CAPTION_COLOURS = {(0, 0, 128), (255, 255, 255)}
+CAPTION_HEIGHT = 20
 
 
-def title_bar_buttons(w, title):
-    """(buttons, png) for the topmost window once it is the one titled so
-    and its title bar shows the title: buttons are the marks right of the
-    title, each as its column run on the screen."""
+def classic_caption(w, title):
+    """(img, png, surface) once the topmost window is the one titled so,
+    drawn as the classic frame: its own surface is the whole window (the
+    toolkit put no title bar round it, so all of it is opaque), with the
+    caption bar across its top."""
     tops = w.toplevels()
     if not tops or tops[0][0] != title:
         return None
-    _, (sx0, sy0, sx1, _), (_, oy0, _, _) = tops[0]
-    img, png = w.screenshot()
-    # Inside the rounded corners and the side edges, above the client area.
-    runs = ink_runs(img, sx0 + 4, sx1 - 4, sy0 + 4, oy0 - 1)
-    middle = (sx0 + sx1) // 2
-    caption = [i for i, (a, b) in enumerate(runs) if a - 8 <= middle <= b + 8]
-    if not caption:
+    _, surface, opaque = tops[0]
+    if opaque != surface:
         return None
-    return runs[caption[0] + 1:], png
+    img, png = w.screenshot()
+    x0, y0, x1, _ = surface
+    row = [img.pixel(x, y0 + CAPTION_HEIGHT // 2) for x in range(x0, x1)]
+    if max(row.count(c) for c in CAPTION_COLOURS) < (x1 - x0) // 2:
+        return None
+    return img, png, surface
 
 
-def test_title_bar_buttons(programs, weston, bus):
-    """The title bar Qt draws on a compositor that leaves it to the client
-    (weston): no button that the window lacks, none that strands the user,
-    read from the screen for the main window, the Info dialog, the size
-    box and the error box."""
+def caption_boxes(app, title):
+    """The names of the push buttons in the caption bar of the frame or
+    dialog titled so: those that are none of the window's own controls."""
+    windows = [o for o in atspi.find_all(app, title) if atspi.role(o) in ("frame", "dialog", "alert")]
+    check(len(windows) == 1, f"one accessible window titled {title!r}, found {len(windows)}")
+    return {atspi.name(o) for o in atspi.find_all(windows[0], role="push button")
+            if atspi.name(o) in ("System Menu", "Minimize", "Maximize", "Close")}
+
+
+def test_title_bars(programs, weston, bus):
+    """On a compositor that leaves the title bar to the client (weston),
+    each window's frame is the classic one the program draws: the boxes its
+    style has and no other, read through AT-SPI for the main window, the
+    Info dialog, the size box and the error box, with the caption on the
+    screen. (Its headless backend has no input devices, which a menu's
+    pop-up needs: the system menu is tested on its own.)"""
     w = weston
     env = dict(w.env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
     err = open(os.path.join(w.workdir, "stderr.txt"), "wb")
     proc = w.start([programs.orvanta], env, stdout=subprocess.DEVNULL, stderr=err)
     err.close()
     app = bus.find_application(proc.pid)
-    version = qt_version(proc.pid)
 
     def showing(obj):
         return atspi.has_state(obj, "showing")
@@ -245,15 +239,15 @@ def test_title_bar_buttons(programs, weston, bus):
     def press(name):
         atspi.do_action(atspi.find(app, name, "push button", showing, 20), "Press")
 
-    seen = {}
-
     def read(title):
-        buttons, png = wait_until(lambda: title_bar_buttons(w, title), 30,
-                                  f"the '{title}' window on top with its title drawn")
-        seen[title] = len(buttons)
+        img, png, _ = wait_until(lambda: classic_caption(w, title), 30,
+                                 f"the '{title}' window on top with the classic caption")
         if programs.artifacts:
             os.makedirs(programs.artifacts, exist_ok=True)
             shutil.copy(png, os.path.join(programs.artifacts, f"titlebar-{title}.png"))
+        boxes = caption_boxes(app, title)
+        check(boxes == CAPTION_BOXES[title], f"the '{title}' caption has {sorted(boxes)}, "
+              f"wanted {sorted(CAPTION_BOXES[title])}")
 
     atspi.find(app, "Info", "push button", showing, 30)
     read("Orvanta")
@@ -280,10 +274,3 @@ def test_title_bar_buttons(programs, weston, bus):
     except subprocess.TimeoutExpired:
         raise AssertionError("Exit did not end the program")
     check(status == 0, f"Exit should end with status 0, not {status}")
-
-    wrong = {t: n for t, n in seen.items() if n != TITLE_BAR_BUTTONS[t]}
-    if wrong and all(n == 3 for n in seen.values()) and version in DRAWS_ALL_BUTTONS:
-        pytest.xfail(f"Qt {version[0]}.{version[1]}'s Wayland title bar draws minimise, maximise "
-                     f"and close on every window whatever its flags: buttons seen {seen}, "
-                     f"wanted {TITLE_BAR_BUTTONS}")
-    check(not wrong, f"title bar buttons seen {seen}, wanted {TITLE_BAR_BUTTONS}")
