@@ -14,6 +14,8 @@ FrameHost::FrameHost(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Framele
 
 void FrameHost::SetStyle(std::uint32_t style) {
   style_ = style;
+  // Sized down to nothing, the client area keeps a pixel.
+  setMinimumSize(FrameExtra(style) + QSize(1, 1));
   delete frame_;
   frame_ = WindowFrame::Add(this, style);
 }

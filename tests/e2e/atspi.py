@@ -19,7 +19,7 @@ sys.dont_write_bytecode = True  # keep the source tree free of caches, run as a 
 
 import processes  # noqa: E402
 from buses import AtspiError  # noqa: E402
-from controls import CONTROLS  # noqa: E402,F401  (the scenarios take it from here)
+from controls import CAPTION_BOX_NAMES, CONTROLS  # noqa: E402,F401  (the scenarios take it from here)
 
 
 def wait_until(predicate, timeout, what, interval=0.05):
@@ -312,3 +312,12 @@ if __name__ == "__main__":
     if len(sys.argv) != 2:
         sys.exit("usage: atspi.py ORVANTA   (prints the window program's accessible tree)")
     print_tree(os.path.abspath(sys.argv[1]))
+
+
+def caption_boxes(app, title):
+    """The names of the caption bar's boxes (push buttons) in the one frame,
+    dialog or alert titled so."""
+    windows = [o for o in find_all(app, title) if role(o) in ("frame", "dialog", "alert")]
+    if len(windows) != 1:
+        raise AtspiError(f"one accessible window titled {title!r} wanted, found {len(windows)}")
+    return {name(o) for o in find_all(windows[0], role="push button") if name(o) in CAPTION_BOX_NAMES}

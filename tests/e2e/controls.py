@@ -17,3 +17,12 @@ CONTROLS = [
     ("Sample Size", "push button", "16 Bit"),
     ("Samples per Second", "push button", "22050"),
 ]
+
+# The boxes of each window's caption bar where the program draws its frame
+# (a Wayland compositor that leaves title bars to the client): the main
+# window has the system menu and the minimise box, the Info dialog neither,
+# a message box only the system menu (whose Close is its Escape answer).
+CAPTION_BOXES = {"Orvanta": {"System Menu", "Minimize"}, "Information": set(),
+                 "ATTENTION": {"System Menu"}, "Error": {"System Menu"}}
+# What a caption box may be called, the ones no window has among them.
+CAPTION_BOX_NAMES = {"System Menu", "Minimize", "Maximize", "Close"}

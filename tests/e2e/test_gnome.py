@@ -10,7 +10,9 @@ Xwayland, mutter must allow no maximising of the main window, no
 minimising or maximising of the dialog and the boxes, and no closing of the
 Info dialog (_NET_WM_ALLOWED_ACTIONS, which its title bars follow). On
 Wayland, each of them must be attached to the main window and say it is a
-modal dialog (xdg-dialog, read from the client's protocol log).
+modal dialog (xdg-dialog, read from the client's protocol log), and the
+caption bar the program draws there must have just the boxes the window's
+style has (read through AT-SPI).
 
 Where the session's X11 display does not answer, the window comes up on
 Wayland without a word about it.
@@ -37,6 +39,7 @@ import subprocess
 import pytest
 
 import atspi
+from controls import CAPTION_BOXES
 from displays import AT
 from pixels import PANEL, WHITE
 from processes import wait_until
@@ -228,8 +231,16 @@ def test_dialogs_over_window(programs, desktop, mutter, bus, request):
         main = screen_with("Orvanta")
         plugin, qt = platform_of(proc.pid)
         print(f"gnome: Qt {qt} chose {plugin}; main window's client area at {main}")
+        def caption(title):
+            # On Wayland the program draws the frame: its boxes, and no others.
+            boxes = atspi.caption_boxes(app, title)
+            check(boxes == CAPTION_BOXES[title],
+                  f"the '{title}' caption has {sorted(boxes)}, wanted {sorted(CAPTION_BOXES[title])}")
+
         if plugin == "xcb":
             title_bar(m, "Orvanta")
+        else:
+            caption("Orvanta")
         check(plugin == ("wayland" if qt >= (6, 8) else "xcb"),
               f"Qt {qt} should run on {'Wayland' if qt >= (6, 8) else 'Xwayland'} here, not {plugin}")
 
@@ -245,6 +256,7 @@ def test_dialogs_over_window(programs, desktop, mutter, bus, request):
                 title_bar(m, title)
             else:
                 modal_dialogs(m.log("stderr.txt"), title)
+                caption(title)
             middle = ((where[0] + where[2]) // 2, (where[1] + where[3]) // 2)
             print(f"gnome: {title} at {where}")
             check(main[0] <= middle[0] < main[2] and main[1] <= middle[1] < main[3],
@@ -422,7 +434,8 @@ def unused_x_display():
 
 def test_without_xwayland(programs, mutter, bus):
     """A GNOME session whose X11 display does not answer: the window comes
-    up on Wayland, and nothing of the X11 attempt reaches its output."""
+    up on Wayland, in the frame the program draws there, and nothing of the
+    X11 attempt reaches its output."""
     m = mutter
     env = dict(m.env, DISPLAY=unused_x_display(), QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
     err_path = os.path.join(m.workdir, "stderr.txt")
@@ -431,6 +444,8 @@ def test_without_xwayland(programs, mutter, bus):
     app = qt_application(bus, proc.pid)
     atspi.find(app, "Orvanta", "frame", lambda o: atspi.has_state(o, "showing"), 20)
     plugin, qt = platform_of(proc.pid)
+    boxes = atspi.caption_boxes(app, "Orvanta")
+    check(boxes == CAPTION_BOXES["Orvanta"], f"the main window's caption has {sorted(boxes)}")
     atspi.press(atspi.find(app, "Exit", "push button"))
     try:
         status = proc.wait(timeout=15)

@@ -26,12 +26,12 @@ import time
 import pytest
 
 import atspi
+from controls import CAPTION_BOXES
 from displays import first_commit, toplevels_and_parents
 from layout import scaled_layout_problems
 from pixels import LogicalImage
 from processes import wait_until
 from session import Session, check, files_equal
-from test_atspi import qt_version
 
 
 def x11_client_area(desktop, programs, scale):
@@ -179,11 +179,6 @@ def run(programs, reference, w, bus, x11_picture):
     check(status == 0, f"Exit should end with status 0, not {status}")
 
 
-# The boxes of each window's caption bar: the main window has the system
-# menu and the minimise box, the Info dialog neither, a message box only the
-# system menu (whose Close is the box's Escape answer).
-CAPTION_BOXES = {"Orvanta": {"System Menu", "Minimize"}, "Information": set(),
-                 "ATTENTION": {"System Menu"}, "Error": {"System Menu"}}
 # The caption's colours, active and inactive (weston's headless backend has
 # no seat, so no window there is active), and the classic caption bar's
 # height with the line under it.
@@ -208,15 +203,6 @@ def classic_caption(w, title):
     if max(row.count(c) for c in CAPTION_COLOURS) < (x1 - x0) // 2:
         return None
     return img, png, surface
-
-
-def caption_boxes(app, title):
-    """The names of the push buttons in the caption bar of the frame or
-    dialog titled so: those that are none of the window's own controls."""
-    windows = [o for o in atspi.find_all(app, title) if atspi.role(o) in ("frame", "dialog", "alert")]
-    check(len(windows) == 1, f"one accessible window titled {title!r}, found {len(windows)}")
-    return {atspi.name(o) for o in atspi.find_all(windows[0], role="push button")
-            if atspi.name(o) in ("System Menu", "Minimize", "Maximize", "Close")}
 
 
 def test_title_bars(programs, weston, bus):
@@ -245,7 +231,7 @@ def test_title_bars(programs, weston, bus):
         if programs.artifacts:
             os.makedirs(programs.artifacts, exist_ok=True)
             shutil.copy(png, os.path.join(programs.artifacts, f"titlebar-{title}.png"))
-        boxes = caption_boxes(app, title)
+        boxes = atspi.caption_boxes(app, title)
         check(boxes == CAPTION_BOXES[title], f"the '{title}' caption has {sorted(boxes)}, "
               f"wanted {sorted(CAPTION_BOXES[title])}")
 
