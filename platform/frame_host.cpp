@@ -46,12 +46,15 @@ void FrameHost::closeEvent(QCloseEvent* event) {
 
 void FrameHost::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
-  // A compositor's own maximising (a key, say) is undone: the frame has
-  // no maximise box unless the style gives one.
-  if (event->type() == QEvent::WindowStateChange && !(style_ & WS_MAXIMIZEBOX) &&
-      (windowState() & Qt::WindowMaximized)) {
-    QMetaObject::invokeMethod(this, [this] { setWindowState(windowState() & ~Qt::WindowMaximized); },
-                              Qt::QueuedConnection);
+  UndoMaximising(this, style_, event);
+}
+
+void UndoMaximising(QWidget* window, std::uint32_t style, QEvent* event) {
+  if (event->type() == QEvent::WindowStateChange && window->isWindow() && !(style & WS_MAXIMIZEBOX) &&
+      (window->windowState() & Qt::WindowMaximized)) {
+    QMetaObject::invokeMethod(
+        window, [window] { window->setWindowState(window->windowState() & ~Qt::WindowMaximized); },
+        Qt::QueuedConnection);
   }
 }
 

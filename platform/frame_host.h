@@ -30,6 +30,11 @@ class FrameHost : public QWidget {
   QWidget* frame_ = nullptr;
 };
 
+// Some window managers and compositors offer maximising whatever the
+// window asks for: a window whose style has no maximise box goes back to
+// its normal size.
+void UndoMaximising(QWidget* window, std::uint32_t style, QEvent* event);
+
 // What shows a framework window on the screen: its host where it has one,
 // else its own widget.
 QWidget* FrameOf(QWidget* widget);

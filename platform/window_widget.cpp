@@ -324,13 +324,7 @@ void WindowWidget::showEvent(QShowEvent* event) {
 
 void WindowWidget::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
-  // Some window managers offer maximising whatever the window asks for; a
-  // window without a maximise box goes back to its normal size.
-  if (event->type() == QEvent::WindowStateChange && isWindow() && !(windowStyle & WS_MAXIMIZEBOX) &&
-      (windowState() & Qt::WindowMaximized)) {
-    QMetaObject::invokeMethod(this, [this] { setWindowState(windowState() & ~Qt::WindowMaximized); },
-                              Qt::QueuedConnection);
-  }
+  UndoMaximising(this, windowStyle, event);
 }
 
 void WindowWidget::closeEvent(QCloseEvent* event) {
