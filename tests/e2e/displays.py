@@ -397,6 +397,7 @@ class Mutter(Running):
                                    XDG_SESSION_TYPE="wayland", XDG_CURRENT_DESKTOP="GNOME")
         self.bus_address = None
         self._cast = None
+        self._remote = None
 
     def _log(self, name):
         return open(os.path.join(self.workdir, name), "ab")
@@ -537,6 +538,58 @@ class Mutter(Running):
         ppm = subprocess.run(["convert", png, "-depth", "8", "ppm:-"], capture_output=True,
                              timeout=15, check=True).stdout
         return Image(ppm), png
+
+    # The pointer and keyboard, through mutter's remote-desktop service ---
+
+    def _input(self):
+        """A remote-desktop session over the whole monitor, started once and
+        kept while the session lasts: the headless compositor's only input
+        devices. Its calls are (bus, session, stream)."""
+        if self._remote:
+            return self._remote
+        from gi.repository import GLib
+        bus = self._bus()
+
+        def call(service, path, interface, method, args, reply):
+            return bus.call_sync(service, path, interface, method, args,
+                                 GLib.VariantType(reply) if reply else None, 0, 15000,
+                                 None).unpack()
+        remote = call("org.gnome.Mutter.RemoteDesktop", "/org/gnome/Mutter/RemoteDesktop",
+                      "org.gnome.Mutter.RemoteDesktop", "CreateSession", None, "(o)")[0]
+        session_id = call("org.gnome.Mutter.RemoteDesktop", remote, "org.freedesktop.DBus.Properties",
+                          "Get", GLib.Variant("(ss)", ("org.gnome.Mutter.RemoteDesktop.Session",
+                                                       "SessionId")), "(v)")[0]
+        cast = call("org.gnome.Mutter.ScreenCast", "/org/gnome/Mutter/ScreenCast",
+                    "org.gnome.Mutter.ScreenCast", "CreateSession",
+                    GLib.Variant("(a{sv})", ({"remote-desktop-session-id": GLib.Variant("s", session_id)},)),
+                    "(o)")[0]
+        stream = call("org.gnome.Mutter.ScreenCast", cast, "org.gnome.Mutter.ScreenCast.Session",
+                      "RecordMonitor", GLib.Variant("(sa{sv})", ("", {})), "(o)")[0]
+        call("org.gnome.Mutter.RemoteDesktop", remote, "org.gnome.Mutter.RemoteDesktop.Session",
+             "Start", None, None)
+        self._remote = (bus, remote, stream)
+        # The session's keyboard comes with its first key: a Shift tapped
+        # now gives the seat one before any key that counts.
+        self.key(0xFFE1)
+        return self._remote
+
+    def _notify(self, method, signature, args):
+        from gi.repository import GLib
+        bus, remote, _ = self._input()
+        bus.call_sync("org.gnome.Mutter.RemoteDesktop", remote, "org.gnome.Mutter.RemoteDesktop.Session",
+                      method, GLib.Variant(signature, args), None, 0, 15000, None)
+
+    def pointer_to(self, x, y):
+        """Moves the pointer to (x, y) on the monitor."""
+        self._notify("NotifyPointerMotionAbsolute", "(sdd)", (self._input()[2], float(x), float(y)))
+
+    def left_button(self, pressed):
+        self._notify("NotifyPointerButton", "(ib)", (0x110, pressed))  # BTN_LEFT
+
+    def key(self, keysym):
+        """Presses and releases the key of an X keysym."""
+        for pressed in (True, False):
+            self._notify("NotifyKeyboardKeysym", "(ub)", (keysym, pressed))
 
     def x11(self, argv):
         """Runs an X11 tool on the session's Xwayland; its output."""

@@ -457,3 +457,129 @@ def test_without_xwayland(programs, mutter, bus):
     check(plugin == "wayland", f"the window should come up on Wayland, not {plugin}")
     check(status == 0, f"Exit should end with status 0, not {status}")
     check(said == "", f"the program said: {said}")
+
+
+def extents_size(obj):
+    """An accessible window's size (its place is the compositor's to know)."""
+    from gi.repository import Atspi
+    r = obj.get_extents(Atspi.CoordType.WINDOW)
+    return r.width, r.height
+
+
+# X keysyms for the keyboard of mutter's remote-desktop session.
+KEY_DOWN, KEY_RETURN = 0xFF54, 0xFF0D
+
+
+KEYBOARD_FOCUS = re.compile(rf"wl_keyboard{AT}\d+\.enter\(")
+POPUP_SHOWN = re.compile(rf"xdg_popup{AT}\d+\.configure\(")
+POINTER_SEEN = re.compile(rf"wl_pointer{AT}\d+\.(?:enter|motion)\(")
+
+
+def point(m, log, at):
+    """Moves the pointer to a new place over the program's windows, and
+    waits until the program has heard of it (its protocol log): a button
+    pressed before then would go to no window."""
+    before = len(POINTER_SEEN.findall(log()))
+    m.pointer_to(*at)
+    wait_until(lambda: len(POINTER_SEEN.findall(log())) > before, 20, f"the pointer at {at}")
+
+
+def click(m, log, at):
+    point(m, log, at)
+    m.left_button(True)
+    m.left_button(False)
+
+
+def held_drag(m, log, request, start, end, arrived, what):
+    """Drags from start to end with the left button as a user does who
+    watches the window follow: the button is held until the program has
+    asked the compositor to take over (request, such as "move(", seen in
+    its protocol log), and the pointer stays on at end, nudged, until
+    arrived() says the window is there; then the button goes up."""
+    before = log().count(request)
+    point(m, log, start)
+    m.left_button(True)
+    wait_until(lambda: log().count(request) > before, 20, f"the program to ask for {request}")
+    steps = 8
+    for i in range(1, steps + 1):
+        m.pointer_to(start[0] + (end[0] - start[0]) * i / steps, start[1] + (end[1] - start[1]) * i / steps)
+
+    def there():
+        if arrived():
+            return True
+        m.pointer_to(end[0] + 1, end[1])
+        m.pointer_to(*end)
+        return False
+    try:
+        wait_until(there, 20, what)
+    finally:
+        m.left_button(False)
+
+
+def test_frame_by_pointer(programs, desktop, mutter, bus):
+    """The frame the program draws on Wayland, worked with the pointer as a
+    user does (mutter's remote-desktop input): the caption moves the main
+    window, the sizing border's corner makes it larger, the size box's
+    system menu closes it as Cancel does (no file made), and the minimise
+    box takes the main window off the screen; Exit still ends the program
+    with status 0."""
+    m = mutter
+    in_locale_of(desktop, m)
+    pictures = x11_pictures(desktop, programs)
+    env = dict(m.env, DISPLAY=unused_x_display(), QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+               WAYLAND_DEBUG="client")
+    err = open(os.path.join(m.workdir, "stderr.txt"), "wb")
+    proc = m.start([programs.orvanta], env, stdout=subprocess.DEVNULL, stderr=err)
+    err.close()
+    app = qt_application(bus, proc.pid)
+
+    def log():
+        return m.log("stderr.txt")
+
+    def showing(obj):
+        return atspi.has_state(obj, "showing")
+
+    def where(title):
+        return locate(m.screenshot()[0], pictures[title], ROWS[title])
+
+    frame = atspi.find(app, "Orvanta", "frame", showing, 20)
+    check(platform_of(proc.pid)[0] == "wayland", "the window should be on Wayland")
+    x0, y0, x1, y1 = wait_until(lambda: where("Orvanta"), 30, "the main window on mutter's screen")
+
+    # The caption: 10 pixels above the client area.
+    target = (x0 + 80, y0 + 60, x1 + 80, y1 + 60)
+    held_drag(m, log, ".move(", (x0 + 150, y0 - 10), (x0 + 230, y0 + 50),
+              lambda: where("Orvanta") == target, f"the client area to follow the caption to {target[:2]}")
+    x0, y0, x1, y1 = target
+
+    # The sizing border's bottom-right corner, 2 pixels into it.
+    size = extents_size(frame)
+    grown = (size[0] + 40, size[1] + 30)
+    held_drag(m, log, ".resize(", (x1 + 2, y1 + 2), (x1 + 42, y1 + 32),
+              lambda: extents_size(frame) == grown, f"the main window to grow from {size} to {grown}")
+    check(where("Orvanta") == (x0, y0, x1, y1), "sizing moved the client area")
+
+    atspi.press(atspi.find(app, "Make File", "push button", showing, 20))
+    bx0, by0, _, _ = wait_until(lambda: where("ATTENTION"), 30, "the size box on mutter's screen")
+    # The system menu box: the caption's left square, inside the 1-pixel border.
+    popups = len(POPUP_SHOWN.findall(log()))
+    click(m, log, (bx0 + 8, by0 - 10))
+    wait_until(lambda: len(POPUP_SHOWN.findall(log())) > popups, 20, "the system menu to open")
+    wait_until(lambda: KEYBOARD_FOCUS.search(log()), 20, "the program to have the keyboard")
+    m.key(KEY_DOWN)
+    m.key(KEY_RETURN)
+    wait_until(lambda: not atspi.find_all(app, "ATTENTION", "alert", showing), 20,
+               "the size box to close")
+    check(not [f for f in os.listdir(m.workdir) if f.endswith(".wav")],
+          "the system menu's Close should make no file")
+
+    # The minimise box: the caption's right square, over the client's right
+    # edge (the window is 40 pixels wider now).
+    click(m, log, (x1 + 40 - 9, y0 - 10))
+    wait_until(lambda: not where("Orvanta"), 20, "the main window to leave the screen")
+    atspi.press(atspi.find(app, "Exit", "push button"))
+    try:
+        status = proc.wait(timeout=15)
+    except subprocess.TimeoutExpired:
+        raise AssertionError("Exit did not end the program")
+    check(status == 0, f"Exit should end with status 0, not {status}")
