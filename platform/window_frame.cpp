@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QShortcut>
 #include <QWindow>
 
 #include "platform/classic_look.h"
@@ -121,6 +122,9 @@ WindowFrame::WindowFrame(QWidget* window, std::uint32_t style) : QWidget(window)
           Qt::QueuedConnection);
     });
     menuBox_ = box;
+    // The menu's Close key, which no window manager binds here.
+    auto* close = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F4), window);
+    connect(close, &QShortcut::activated, window, [window] { window->close(); });
   }
   if (style & WS_MINIMIZEBOX) {
     auto* box = new CaptionBox(CaptionBox::Kind::Minimise, this);

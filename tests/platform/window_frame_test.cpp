@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMenu>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <vector>
@@ -132,11 +133,17 @@ TEST(WindowFrameTest, BoxesMenuAndClientAreaFollowTheStyle) {
     }
     EXPECT_TRUE(titled) << "the title is drawn in the middle of the caption";
 
+    // Alt+F4 is the system menu's Close, where there is one.
+    window.acceptClose = false;
+    window.activateWindow();
+    QTest::keyClick(&window, Qt::Key_F4, Qt::AltModifier);
+    EXPECT_EQ(window.closeRequests, c.boxes.empty() ? 0 : 1) << "Alt+F4";
+    window.closeRequests = 0;
+
     if (c.boxes.empty()) continue;
     QAbstractButton* menuBox = Boxes(&window).front();
     EXPECT_EQ(OpenMenu(menuBox, QString()), c.menu);
     EXPECT_EQ(window.closeRequests, 0) << "a menu closed without a choice does nothing";
-    window.acceptClose = false;
     OpenMenu(menuBox, QStringLiteral("Close\tAlt+F4"));
     EXPECT_EQ(window.closeRequests, 1) << "Close asks the window to close";
   }
