@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QShortcut>
 #include <QWindow>
 
@@ -116,8 +117,10 @@ WindowFrame::WindowFrame(QWidget* window, std::uint32_t style) : QWidget(window)
       QMetaObject::invokeMethod(
           box,
           [box, style] {
+            // A Close chosen there may end the window, and the box with it.
+            QPointer<QAbstractButton> alive(box);
             OpenSystemMenu(box, style);
-            box->setDown(false);
+            if (alive) alive->setDown(false);
           },
           Qt::QueuedConnection);
     });

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMenu>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -29,11 +30,14 @@ class Closable : public QWidget {
       : QWidget(parent, flags) {}
   int closeRequests = 0;
   bool acceptClose = true;
+  // Ends its window on a close request, as the framework does.
+  bool endsWindow = false;
 
  protected:
   void closeEvent(QCloseEvent* event) override {
     ++closeRequests;
     event->setAccepted(acceptClose);
+    if (endsWindow) window()->deleteLater();
   }
 };
 
@@ -176,6 +180,19 @@ TEST(FrameHostTest, ClientFillsTheFrameAndDecidesOnClosing) {
   EXPECT_FALSE(host.close()) << "the client refused";
   EXPECT_EQ(client->closeRequests, 1);
   EXPECT_TRUE(host.isVisible());
+}
+
+TEST(FrameHostTest, CloseFromTheSystemMenuMayEndTheWindow) {
+  QPointer<FrameHost> host = new FrameHost(nullptr);
+  auto* client = new Closable(host, Qt::Widget);
+  client->acceptClose = false;
+  client->endsWindow = true;
+  host->SetStyle(kMainStyle);
+  host->resize(300, 200);
+  host->show();
+  Settle();
+  OpenMenu(Boxes(host).front(), QStringLiteral("Close\tAlt+F4"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return host.isNull(); }, 5000)) << "the window ended";
 }
 
 }  // namespace
