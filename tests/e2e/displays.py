@@ -563,8 +563,11 @@ class Mutter(Running):
                     "org.gnome.Mutter.ScreenCast", "CreateSession",
                     GLib.Variant("(a{sv})", ({"remote-desktop-session-id": GLib.Variant("s", session_id)},)),
                     "(o)")[0]
+        # The pointer drawn into the stream: mutter 48 hands a motion on
+        # only when it changes the screen.
         stream = call("org.gnome.Mutter.ScreenCast", cast, "org.gnome.Mutter.ScreenCast.Session",
-                      "RecordMonitor", GLib.Variant("(sa{sv})", ("", {})), "(o)")[0]
+                      "RecordMonitor", GLib.Variant("(sa{sv})", ("", {"cursor-mode": GLib.Variant("u", 1)})),
+                      "(o)")[0]
         call("org.gnome.Mutter.RemoteDesktop", remote, "org.gnome.Mutter.RemoteDesktop.Session",
              "Start", None, None)
         self._remote = (bus, remote, stream)

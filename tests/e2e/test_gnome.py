@@ -478,10 +478,19 @@ POINTER_SEEN = re.compile(rf"wl_pointer{AT}\d+\.(?:enter|motion)\(")
 def point(m, log, at):
     """Moves the pointer to a new place over the program's windows, and
     waits until the program has heard of it (its protocol log): a button
-    pressed before then would go to no window."""
+    pressed before then would go to no window. The session's pointer comes
+    with its first motion, which the program hears of only once it has
+    taken the new pointer up: until then the pointer is moved on and back."""
     before = len(POINTER_SEEN.findall(log()))
     m.pointer_to(*at)
-    wait_until(lambda: len(POINTER_SEEN.findall(log())) > before, 20, f"the pointer at {at}")
+
+    def heard():
+        if len(POINTER_SEEN.findall(log())) > before:
+            return True
+        m.pointer_to(at[0] + 1, at[1])
+        m.pointer_to(*at)
+        return False
+    wait_until(heard, 20, f"the pointer at {at}", interval=0.2)
 
 
 def click(m, log, at):
