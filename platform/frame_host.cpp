@@ -37,10 +37,10 @@ void FrameHost::resizeEvent(QResizeEvent* event) {
 
 void FrameHost::closeEvent(QCloseEvent* event) {
   // The client decides, as it does for a window of its own.
-  event->ignore();
   if (QWidget* client = Client()) {
     QCloseEvent asked;
     QCoreApplication::sendEvent(client, &asked);
+    event->setAccepted(asked.isAccepted());
   }
 }
 

@@ -172,11 +172,6 @@ bool WindowFrame::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-void WindowFrame::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::ActivationChange) update();
-  QWidget::changeEvent(event);
-}
-
 void WindowFrame::paintEvent(QPaintEvent*) {
   QPainter p(this);
   const QPoint client = ClientOffset(style_);

@@ -180,6 +180,10 @@ TEST(FrameHostTest, ClientFillsTheFrameAndDecidesOnClosing) {
   EXPECT_FALSE(host.close()) << "the client refused";
   EXPECT_EQ(client->closeRequests, 1);
   EXPECT_TRUE(host.isVisible());
+  client->acceptClose = true;
+  EXPECT_TRUE(host.close()) << "the client agreed";
+  EXPECT_EQ(client->closeRequests, 2);
+  EXPECT_FALSE(host.isVisible());
 }
 
 TEST(FrameHostTest, CloseFromTheSystemMenuMayEndTheWindow) {
