@@ -131,8 +131,10 @@ class AccessibilityBus(Running):
             self._atspi = Atspi
         return self._atspi
 
-    def find_application(self, pid, timeout=20):
-        """The accessible application of process pid, once it is there."""
+    def find_application(self, pid, timeout=20, toolkit=None):
+        """The accessible application of process pid, once it is there; with
+        toolkit, the one that toolkit serves, once it has a window (a process
+        may register more than one)."""
         Atspi = self.atspi()
 
         def look():
@@ -140,7 +142,9 @@ class AccessibilityBus(Running):
             for i in range(desktop.get_child_count()):
                 app = desktop.get_child_at_index(i)
                 try:
-                    if app is not None and app.get_process_id() == pid:
+                    if app is not None and app.get_process_id() == pid and \
+                            (toolkit is None or (app.get_toolkit_name() == toolkit
+                                                 and app.get_child_count() > 0)):
                         return app
                 except Exception:
                     continue

@@ -254,6 +254,14 @@ class Desktop(Running):
         self.run(["xdotool", "type", "--clearmodifiers", "--delay", "5", text])
 
 
+def private_runtime(workdir):
+    """A compositor's runtime folder in workdir, its owner's alone."""
+    runtime = os.path.join(workdir, "rt")
+    os.mkdir(runtime, 0o700)
+    os.chmod(runtime, 0o700)  # whatever the umask
+    return runtime
+
+
 class Weston(Running):
     """weston with its headless backend at a given output size and scale;
     no X server anywhere. self.env names its socket and runtime folder
@@ -265,9 +273,7 @@ class Weston(Running):
         self.width = width
         self.height = height
         self.scale = scale
-        self.runtime = os.path.join(self.workdir, "rt")
-        os.mkdir(self.runtime, 0o700)
-        os.chmod(self.runtime, 0o700)  # whatever the umask
+        self.runtime = private_runtime(self.workdir)
         # A socket's path must stay within the 108 bytes of a socket name,
         # which a long $TMPDIR outgrows: weston and its clients reach the
         # runtime folder through a descriptor each inherits, by the short
@@ -390,9 +396,7 @@ class Mutter(Running):
         self.width = width
         self.height = height
         self.scale = scale
-        self.runtime = os.path.join(self.workdir, "rt")
-        os.mkdir(self.runtime, 0o700)
-        os.chmod(self.runtime, 0o700)  # whatever the umask
+        self.runtime = private_runtime(self.workdir)
         self.env = own_environment(self.workdir, self.runtime,
                                    XDG_SESSION_TYPE="wayland", XDG_CURRENT_DESKTOP="GNOME")
         self.bus_address = None

@@ -143,3 +143,35 @@ def changed_pixels(before, after, within=None, apart_from=(0, 0, 0, 0)):
     ax0, ay0, ax1, ay1 = apart_from
     return [(x, y) for y in range(y0, y1) for x in range(x0, x1)
             if not (ax0 <= x < ax1 and ay0 <= y < ay1) and before.pixel(x, y) != after.pixel(x, y)]
+
+
+def locate(screen, picture, rows, probe=None):
+    """The rectangle (x0, y0, x1, y1) where picture stands on screen, or
+    None, judged by the band of its rows given as (top, bottom) shares of
+    its height. A row of the band finds the candidates (probe, where the
+    caller knows a distinctive one; else the one with the most colours);
+    the whole band decides."""
+    top, bottom = (int(picture.height * share) for share in rows)
+    row_bytes = picture.width * 3
+
+    def colours(y):
+        line = picture.crop_bytes(0, y, picture.width, y + 1)
+        return len({line[i:i + 3] for i in range(0, len(line), 3)})
+    if probe is None:
+        probe = max(range(top, bottom), key=colours)
+    row = picture.crop_bytes(0, probe, picture.width, probe + 1)
+    band = picture.data[top * row_bytes:bottom * row_bytes]
+    start = 0
+    while True:
+        at = screen.data.find(row, start)
+        if at < 0:
+            return None
+        start = at + 1
+        if at % 3:
+            continue
+        x = (at // 3) % screen.width
+        y = (at // 3) // screen.width - probe
+        if x + picture.width > screen.width or y < 0 or y + picture.height > screen.height:
+            continue
+        if screen.crop_bytes(x, y + top, x + picture.width, y + bottom) == band:
+            return (x, y, x + picture.width, y + picture.height)

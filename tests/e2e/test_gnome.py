@@ -41,7 +41,7 @@ import pytest
 import atspi
 from controls import CAPTION_BOXES
 from displays import AT
-from pixels import PANEL, WHITE
+from pixels import PANEL, WHITE, locate
 from processes import wait_until
 from session import Session, check
 
@@ -93,54 +93,11 @@ def x11_pictures(desktop, programs):
     return pictures
 
 
-def locate(screen, picture, rows):
-    """The rectangle (x0, y0, x1, y1) where picture stands on screen, or
-    None, judged by the band of its rows given as (top, bottom) shares of
-    its height. The band's row with the most colours finds the
-    candidates; the whole band decides."""
-    top, bottom = (int(picture.height * share) for share in rows)
-    row_bytes = picture.width * 3
-
-    def colours(y):
-        line = picture.crop_bytes(0, y, picture.width, y + 1)
-        return len({line[i:i + 3] for i in range(0, len(line), 3)})
-    probe = max(range(top, bottom), key=colours)
-    row = picture.crop_bytes(0, probe, picture.width, probe + 1)
-    band = picture.data[top * row_bytes:bottom * row_bytes]
-    start = 0
-    while True:
-        at = screen.data.find(row, start)
-        if at < 0:
-            return None
-        start = at + 1
-        if at % 3:
-            continue
-        x = (at // 3) % screen.width
-        y = (at // 3) // screen.width - probe
-        if x + picture.width > screen.width or y < 0 or y + picture.height > screen.height:
-            continue
-        if screen.crop_bytes(x, y + top, x + picture.width, y + bottom) == band:
-            return (x, y, x + picture.width, y + picture.height)
-
-
 def qt_application(bus, pid):
     """The program's accessible application as Qt serves it: in a GNOME
     session the toolkit's GTK theme brings GTK's own bridge along, which
     registers an empty application for the same process."""
-    Atspi = bus.atspi()
-
-    def look():
-        desktop = Atspi.get_desktop(0)
-        for i in range(desktop.get_child_count()):
-            app = desktop.get_child_at_index(i)
-            try:
-                if app is not None and app.get_process_id() == pid and \
-                        app.get_toolkit_name() == "Qt" and app.get_child_count() > 0:
-                    return app
-            except Exception:
-                continue
-        return None
-    return wait_until(look, 20, f"the Qt application of process {pid}")
+    return bus.find_application(pid, toolkit="Qt")
 
 
 def allowed_actions(m, title):

@@ -29,7 +29,7 @@ import atspi
 from controls import CAPTION_BOXES
 from displays import first_commit, toplevels_and_parents
 from layout import scaled_layout_problems
-from pixels import LogicalImage
+from pixels import LogicalImage, locate
 from processes import wait_until
 from session import Session, check, files_equal
 
@@ -52,23 +52,8 @@ def x11_client_area(desktop, programs, scale):
 def find_picture(screen, picture, scale=1):
     """Top-left corner of picture inside screen, or None. A distinctive row
     (the banner's middle) finds the candidates; the whole picture decides."""
-    probe_y = (183 + 3 + 40) * scale
-    row = picture.crop_bytes(0, probe_y, picture.width, probe_y + 1)
-    start = 0
-    while True:
-        at = screen.data.find(row, start)
-        if at < 0 or at >= screen.width * screen.height * 3:
-            return None
-        start = at + 1
-        if at % 3:
-            continue
-        x = (at // 3) % screen.width
-        y = (at // 3) // screen.width - probe_y
-        if x + picture.width > screen.width or y < 0 or y + picture.height > screen.height:
-            continue
-        if screen.crop_bytes(x, y, x + picture.width, y + picture.height) == picture.data[
-                :picture.width * picture.height * 3]:
-            return x, y
+    where = locate(screen, picture, (0.0, 1.0), probe=(183 + 3 + 40) * scale)
+    return where[:2] if where else None
 
 
 def uses_wayland(pid):
